@@ -1,29 +1,63 @@
 // The floor for the click-to-sound figure: a bare X window and a bare PulseAudio client, nothing
-// else. It connects to the sound server at start; each button release on its window opens a new
-// playback stream with a 40 ms target length and plays a 0.3 s tone from its first sample.
+// else. It reads the sound files it is given (plain 16-bit PCM WAV, as the lesson files are) and
+// connects to the sound server at start; each button release on its window opens a new playback
+// stream with a 40 ms target length and plays one of the files from its first sample, in its own
+// rate and channels as the program does: the file at index x / 6 of the release's position.
 // Its window is titled "bare sound client" and sits at the screen's top left.
+//   bare_sound FILE.wav...
 
 #include <pulse/pulseaudio.h>
 #include <xcb/xcb.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, 48000, 2};
+struct Sound {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, 0, 0};
+    std::vector<char> bytes;
+};
 
 struct Player {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    std::vector<int16_t> tone;
-    size_t written = 0; // bytes of the tone handed to the server
+    const Sound* sound = nullptr;
+    size_t written = 0; // bytes of the sound handed to the server
 };
+
+uint32_t little(const std::vector<char>& bytes, size_t at, size_t size)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+        value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// A plain WAV: a 44-byte header of RIFF, a 16-byte PCM 'fmt ' chunk of 16-bit samples, then 'data'.
+Sound readWav(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVEfmt ", 8) != 0
+        || little(bytes, 20, 2) != 1 || little(bytes, 34, 2) != 16 || std::memcmp(&bytes[36], "data", 4) != 0) {
+        std::fprintf(stderr, "bare_sound: %s is not a plain 16-bit PCM WAV\n", path);
+        std::exit(1);
+    }
+    Sound sound;
+    sound.spec.channels = uint8_t(little(bytes, 22, 2));
+    sound.spec.rate = little(bytes, 24, 4);
+    sound.bytes.assign(bytes.begin() + 44, bytes.begin() + 44 + std::min<size_t>(little(bytes, 40, 4), bytes.size() - 44));
+    return sound;
+}
 
 void onContextState(pa_context*, void* data)
 {
@@ -33,16 +67,15 @@ void onContextState(pa_context*, void* data)
 void onWritable(pa_stream* stream, size_t wanted, void* data)
 {
     auto* player = static_cast<Player*>(data);
-    const size_t total = player->tone.size() * sizeof(int16_t);
+    const size_t total = player->sound->bytes.size();
     const size_t count = std::min(wanted, total - player->written);
     if (count == 0)
         return;
-    pa_stream_write(stream, reinterpret_cast<const char*>(player->tone.data()) + player->written, count, nullptr, 0,
-                    PA_SEEK_RELATIVE);
+    pa_stream_write(stream, player->sound->bytes.data() + player->written, count, nullptr, 0, PA_SEEK_RELATIVE);
     player->written += count;
 }
 
-void play(Player& player)
+void play(Player& player, const Sound& sound)
 {
     pa_threaded_mainloop_lock(player.loop);
     if (player.stream) {
@@ -50,26 +83,28 @@ void play(Player& player)
         pa_stream_unref(player.stream);
     }
     player.written = 0;
-    player.stream = pa_stream_new(player.context, "tone", &kSpec, nullptr);
+    player.sound = &sound;
+    player.stream = pa_stream_new(player.context, "sound", &sound.spec, nullptr);
     pa_stream_set_write_callback(player.stream, onWritable, &player);
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xFF, sizeof attributes);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(40000, &kSpec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(40000, &sound.spec));
     pa_stream_connect_playback(player.stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     pa_threaded_mainloop_unlock(player.loop);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    Player player;
-    const size_t frames = kSpec.rate * 3 / 10;
-    for (size_t i = 0; i < frames; ++i) {
-        const auto sample = int16_t(16000 * std::sin(2 * M_PI * 440 * double(i) / kSpec.rate));
-        player.tone.push_back(sample);
-        player.tone.push_back(sample);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bare_sound FILE.wav...\n");
+        return 2;
     }
+    std::vector<Sound> sounds;
+    for (int i = 1; i < argc; ++i)
+        sounds.push_back(readWav(argv[i]));
+    Player player;
     player.loop = pa_threaded_mainloop_new();
     player.context = pa_context_new(pa_threaded_mainloop_get_api(player.loop), "bare sound client");
     pa_context_set_state_callback(player.context, onContextState, &player);
@@ -104,8 +139,10 @@ int main()
     xcb_map_window(connection, window);
     xcb_flush(connection);
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-        if ((event->response_type & 0x7f) == XCB_BUTTON_RELEASE)
-            play(player);
+        if ((event->response_type & 0x7f) == XCB_BUTTON_RELEASE) {
+            const auto* release = reinterpret_cast<xcb_button_release_event_t*>(event);
+            play(player, sounds[std::min(size_t(std::max(0, int(release->event_x)) / 6), sounds.size() - 1)]);
+        }
         std::free(event);
     }
     return 0;

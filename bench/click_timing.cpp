@@ -1,19 +1,23 @@
 // Times clicks from inside one process, through the X server's XTEST extension, so that no process
 // start sits inside a figure. Each click is a button press and, 10 ms later, its release; the
 // figures run from the release (where a push button acts):
-// - to the first audible sample: a live recording of the sound server's output (raw s16le on
-//   standard input, as parec writes it) is stamped chunk by chunk on arrival, and the first chunk
-//   after the release whose samples exceed the threshold is the onset; the recorder's own
-//   buffering is inside the figure;
+// - to the first audible speech: a live recording of the sound server's output (raw s16le stereo
+//   at 48 kHz on standard input, as parec writes it) is stamped chunk by chunk on arrival; the
+//   onset is the end of the first 5 ms whose RMS exceeds the threshold (-40 dBFS), dated by its
+//   chunk's arrival less the samples that followed it in the chunk. Whatever the sound holds
+//   before its speech is inside the figure, and so is the recorder's own buffering;
 // - to the photon, for the program's clicks: the first X DAMAGE on the program's window that
 //   touches the picture frame.
 // The bare client (bench/bare_sound) and the program are clicked in turn, so both figures come
-// from the same minutes of the same machine. Before the first counted click the bare client is
-// clicked until a sound arrives, which settles the recorder's latency at the sink; before each
-// click the recording must be quiet, so that one sound's tail is never taken for the next onset.
+// from the same minutes of the same machine; the bare client's N-th click lands at x = 3 + 6 N of
+// its window, where it plays the same file as the program's N-th key. Before the first counted
+// click the bare client is clicked until a sound arrives, which settles the recorder's latency at
+// the sink; before each click the recording must be quiet for a while longer than any pause
+// inside a sound, so that one sound's tail is never taken for the next onset.
 //
 //   click_timing [--threshold N] [--quiet-ms MS] BARE_WINDOW WINDOW FX,FY,FW,FH X,Y [X,Y...] < recording
-// (FX,FY,FW,FH: the picture frame, X,Y: the keys to click, in WINDOW's coordinates)
+// (FX,FY,FW,FH: the picture frame, X,Y: the keys to click, in WINDOW's coordinates; N: the RMS
+// amplitude, of 32768, that counts as audible)
 // prints one JSON object; its first program click is the program's first click since it started.
 
 #include <xcb/damage.h>
@@ -61,30 +65,45 @@ public:
     // Runs until standard input ends.
     void read()
     {
+        constexpr size_t kFrame = 4; // two 16-bit channels
+        constexpr size_t kWindow = 240; // 5 ms at 48 kHz
+        constexpr double kRate = 48000;
         std::vector<char> buffer(1 << 16);
+        std::vector<double> squares(kWindow, 0.0); // of the last kWindow left samples
+        double sum = 0;
+        size_t frames = 0;
         size_t carried = 0;
+        const double threshold = double(m_threshold) * m_threshold * kWindow;
         for (;;) {
             const ssize_t got = ::read(0, buffer.data() + carried, buffer.size() - carried);
             const Clock::time_point at = Clock::now();
             if (got <= 0)
                 break;
             const size_t total = carried + size_t(got);
-            const size_t whole = total / 2 * 2;
+            const size_t whole = total / kFrame * kFrame;
             int peak = 0;
-            for (size_t i = 0; i < whole; i += 2) {
-                int16_t sample;
-                std::memcpy(&sample, buffer.data() + i, 2);
-                peak = std::max(peak, std::abs(int(sample)));
+            std::optional<size_t> loudEnd; // frames of the chunk after the first loud window's end
+            for (size_t i = 0; i < whole; i += kFrame, ++frames) {
+                int16_t left;
+                int16_t right;
+                std::memcpy(&left, buffer.data() + i, 2);
+                std::memcpy(&right, buffer.data() + i + 2, 2);
+                peak = std::max({peak, std::abs(int(left)), std::abs(int(right))});
+                double& slot = squares[frames % kWindow];
+                sum += double(left) * left - slot;
+                slot = double(left) * left;
+                if (!loudEnd && sum > threshold)
+                    loudEnd = (whole - i) / kFrame - 1;
             }
             carried = total - whole;
-            if (carried)
-                buffer[0] = buffer[whole];
+            std::memmove(buffer.data(), buffer.data() + whole, carried);
             std::lock_guard lock(m_mutex);
             m_lastChunk = at;
-            if (peak > m_threshold) {
+            if (peak > m_threshold)
                 m_lastLoud = at;
-                if (m_clickedAt && !m_onset && at > *m_clickedAt)
-                    m_onset = at;
+            if (loudEnd && m_clickedAt && !m_onset && at > *m_clickedAt) {
+                m_onset = at - std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(double(*loudEnd) / kRate));
             }
             m_changed.notify_all();
         }
@@ -286,7 +305,7 @@ std::string list(const std::vector<std::optional<double>>& values)
 int main(int argc, char** argv)
 {
     int threshold = 328; // -40 dBFS
-    int quietMs = 400;
+    int quietMs = 700;
     int first = 1;
     for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
         if (std::strcmp(argv[first], "--threshold") == 0)
@@ -305,7 +324,6 @@ int main(int argc, char** argv)
 
     Display display;
     display.watchDrawing(window);
-    const Point bare = display.onScreen(bareWindow, {80, 50});
 
     Recording recording(threshold);
     std::thread reader([&recording] { recording.read(); });
@@ -315,8 +333,8 @@ int main(int argc, char** argv)
         if (!recording.waitQuiet(std::chrono::milliseconds(quietMs), std::chrono::seconds(10)))
             die("the recording does not flow, or is never quiet");
     };
-    const auto clickBare = [&]() -> std::optional<double> {
-        display.moveTo(bare);
+    const auto clickBare = [&](int index) -> std::optional<double> {
+        display.moveTo(display.onScreen(bareWindow, {3 + 6 * index, 50}));
         quiet();
         recording.armAt(Clock::now());
         const Clock::time_point releasedAt = display.click();
@@ -327,14 +345,14 @@ int main(int argc, char** argv)
     // The sink keeps the latency its last stream asked for; the bare client's first sound sets it.
     std::optional<double> settle;
     for (int attempt = 0; attempt < 5 && !settle; ++attempt)
-        settle = clickBare();
+        settle = clickBare(0);
     if (!settle)
         die("the bare client's sound never reached the recording");
     std::fprintf(stderr, "settling click: %.1f ms\n", *settle);
 
     std::vector<std::optional<double>> bareDelays, audible, photon;
     for (int i = first + 3; i < argc; ++i) {
-        bareDelays.push_back(clickBare());
+        bareDelays.push_back(clickBare(i - first - 3));
 
         const std::vector<int> key = numbers(argv[i], 2);
         display.moveTo(display.onScreen(window, {key[0], key[1]}));

@@ -11,10 +11,27 @@
 namespace platform {
 namespace {
 
-// How much sound the server holds ahead: long enough to ride out a busy moment of the machine (the
-// stream is fed from the client library's own thread, never from the program's), short enough
-// that the first sample follows the click closely.
-constexpr pa_usec_t kTargetLengthMicroseconds = 40'000;
+// How the stream asks to be buffered, chosen from measurement on PulseAudio 16 and on PipeWire
+// 0.3.65's PulseAudio service with two busy loops beside the program:
+// - the target is two seconds, more than any lesson: the server asks for the whole clip at once
+//   and holds it, so no refill can come late however busy the machine. The 40 ms target this
+//   replaces (30 ms granted, refilled every 10 ms) lost stretches of speech on both servers;
+// - early requests with a 10 ms refill size keep what the server plays ahead of the sink short,
+//   and with it the wait for the first sample: PulseAudio takes the refill size as the sink's
+//   latency, PipeWire as the stream's latency, which sets its graph's period.
+// The one request holds on both servers, so the output does not ask which one it talks to.
+// Traded: the server holds up to two seconds of a clip (86 KiB of a lesson) in place of 40 ms.
+pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& format)
+{
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(pa->usec_to_bytes(2'000'000, &format));
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(pa->usec_to_bytes(10'000, &format));
+    attributes.fragsize = uint32_t(-1);
+    return attributes;
+}
+constexpr pa_stream_flags_t kStreamFlags = PA_STREAM_EARLY_REQUESTS;
 // How long a press waits for a connection that is under way, at most; without a server the
 // attempt fails at once.
 constexpr long kConnectWaitMicroseconds = 500'000;
@@ -118,14 +135,8 @@ public:
         m_pa->stream_set_state_callback(m_playback->stream, &PulseAudioOutput::streamStateChanged, m_playback);
         m_pa->stream_set_write_callback(m_playback->stream, &PulseAudioOutput::streamWantsData, m_playback);
 
-        pa_buffer_attr attributes;
-        attributes.maxlength = uint32_t(-1);
-        attributes.tlength = uint32_t(m_pa->usec_to_bytes(kTargetLengthMicroseconds, &sampleFormat));
-        attributes.prebuf = uint32_t(-1);
-        attributes.minreq = uint32_t(-1);
-        attributes.fragsize = uint32_t(-1);
-        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY,
-                                          nullptr, nullptr)
+        const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat);
+        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, kStreamFlags, nullptr, nullptr)
             < 0) {
             endPlayback();
             return false;

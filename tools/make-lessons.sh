@@ -26,12 +26,15 @@ voice='(voice_cmu_us_slt_arctic_hts)'
 # to hear each sound of a word.
 pace=0.85
 rate=22050          # Hz, enough for speech and half the size of the voice's 32 kHz
-# Only the voice's own silence is cut: every 20 ms that lies within keep_db of the part's loudest
-# 20 ms, or more than 2 dB above the voice's silence, stays, with 10 ms of the quiet around it
-# (check_sounds.py bounds). The softest bursts and releases sit 35-50 dB down; the voice's silence,
-# a faint hiss near -73 dBFS, 49-67 dB down.
-keep_db=55
-margin=0.035        # seconds of digital silence before the letter and after the word
+# Only what is not speech is cut (check_sounds.py bounds). Before the speech: everything more than
+# start_db below the part's loudest 20 ms, measured 5 ms at a time, bar the last 5 ms, so that a
+# press is heard as soon as the file plays: the voice leads into each part with its breath and hiss
+# 48-73 dB down, where its softest bursts sit 35-40 dB down. After the speech: every 20 ms that lies
+# within end_db of the loudest, with 10 ms of the quiet after it, so that each part dies away as
+# the voice lets it. Both only above the voice's silence, a faint hiss near -73 dBFS.
+start_db=40
+end_db=55
+margin=0.035        # seconds of digital silence after the word
 pause=0.5           # seconds from the letter's name to the word, the name's quiet tail included
 fade=0.01           # seconds of fade at each end, so playback starts and stops without a click
 speech_level=-12    # dBFS that the body of every sound is brought to, for even loudness
@@ -71,7 +74,7 @@ speak() {
   printf '%s\n' "$text" \
     | text2wave -eval "$voice" -eval "(set! hts_engine_params (append hts_engine_params '((\"-r\" $pace))))" \
         -o "$out.raw.wav"
-  bounds="$(python3 "$check" bounds "$keep_db" "$out.raw.wav")"
+  bounds="$(python3 "$check" bounds "$start_db" "$end_db" "$out.raw.wav")"
   sox -R -D "$out.raw.wav" "$out.cut.wav" trim "${bounds% *}s" "=$((${bounds#* } + 1))s"
   python3 "$check" part "$name.wav: \"$text\"" "$out.raw.wav" "$out.cut.wav" >> "$work/parts.txt" || failed=1
   level "$out.cut.wav" "$out"
@@ -128,7 +131,7 @@ while IFS=$'\t' read -r letter spoken english _arabic _emoji; do
   speak "$spoken." "$dir/letter.wav"
   speak "$english." "$dir/word.wav"
   gap="$(python3 "$check" gap "$pause" "$dir/letter.wav" "$dir/word.wav")"
-  sox -R -D "$dir/letter.wav" "$dir/letter-gap.wav" pad "$margin" "${gap}s"
+  sox -R -D "$dir/letter.wav" "$dir/letter-gap.wav" pad 0 "${gap}s"
   sox -R -D "$dir/word.wav" "$dir/word-margin.wav" pad 0 "$margin"
   sox -R -D "$dir/letter-gap.wav" "$dir/word-margin.wav" "$dir/joined.wav"
   length="$(soxi -D "$dir/joined.wav")"

@@ -1,5 +1,6 @@
-// The 26 lesson sounds as shipped: each lasts one to four seconds and begins and ends in quiet, so a
-// regeneration that trims into the speech again, or drops the quiet margins, fails here.
+// The 26 lesson sounds as shipped: each lasts one to four seconds, begins and ends in quiet, and
+// speaks within 20 ms of its start, so a regeneration that trims into the speech again, drops the
+// quiet margins, or leaves the voice's breath before the speech (which delays every press) fails here.
 
 #include <QFile>
 #include <QtTest>
@@ -20,8 +21,12 @@ private slots:
 
 namespace {
 
-constexpr double kMarginSeconds = 0.040;
+constexpr double kMarginSeconds = 0.015;
 constexpr double kMarginBelowLoudestDb = 30.0;
+// A press is heard when the first 5 ms above -40 dBFS plays.
+constexpr double kAudibleWindowSeconds = 0.005;
+constexpr double kAudibleDbfs = -40.0;
+constexpr double kAudibleWithinSeconds = 0.020;
 constexpr double kWindowSeconds = 0.020;
 constexpr double kMinSeconds = 1.0;
 constexpr double kMaxSeconds = 4.0;
@@ -61,6 +66,17 @@ public:
     {
         const double meanSquare = std::max(0.0, m_sums[end] - m_sums[begin]) / double(end - begin);
         return meanSquare > 0 ? 10 * std::log10(meanSquare) : -INFINITY;
+    }
+
+    // Where the first stretch of `width` samples at or above `floor` begins, stretches starting `hop`
+    // samples apart; the number of samples when none is.
+    size_t firstAtOrAbove(size_t width, size_t hop, double floor) const
+    {
+        for (size_t start = 0; start + width < m_sums.size(); start += hop) {
+            if (rmsDb(start, start + width) >= floor)
+                return start;
+        }
+        return m_sums.size() - 1;
     }
 
     // The loudest stretch of `width` samples, stretches starting `hop` samples apart.
@@ -103,9 +119,15 @@ void TestLessonSounds::shippedSound()
     const double startBelow = loudest - levels.rmsDb(0, margin);
     const double endBelow = loudest - levels.rmsDb(sound.samples.size() - margin, sound.samples.size());
     QVERIFY2(startBelow >= kMarginBelowLoudestDb,
-             qPrintable(QStringLiteral("the first 40 ms lie only %1 dB below the loudest 20 ms").arg(startBelow)));
+             qPrintable(QStringLiteral("the first 15 ms lie only %1 dB below the loudest 20 ms").arg(startBelow)));
     QVERIFY2(endBelow >= kMarginBelowLoudestDb,
-             qPrintable(QStringLiteral("the last 40 ms lie only %1 dB below the loudest 20 ms").arg(endBelow)));
+             qPrintable(QStringLiteral("the last 15 ms lie only %1 dB below the loudest 20 ms").arg(endBelow)));
+
+    const size_t audible =
+        levels.firstAtOrAbove(size_t(kAudibleWindowSeconds * sound.rate), size_t(sound.rate / 1000), kAudibleDbfs);
+    const double audibleSeconds = double(audible) / sound.rate;
+    QVERIFY2(audibleSeconds <= kAudibleWithinSeconds,
+             qPrintable(QStringLiteral("the speech is first audible %1 ms in").arg(1000 * audibleSeconds)));
 }
 
 QTEST_APPLESS_MAIN(TestLessonSounds)

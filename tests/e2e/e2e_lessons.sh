@@ -1,11 +1,20 @@
 #!/bin/bash
 # Letter lessons from outside: a click on a letter button shows that letter's picture stretched over
-# the picture frame and plays its sound once, every time. Without any audio server the pictures
-# still come and the window keeps answering, with no message box.
+# the picture frame and plays its sound once, every time, with not one sample lost while two busy
+# loops run beside the program. Without any audio server the pictures still come and the window
+# keeps answering, with no message box.
+#     e2e_lessons.sh BUILD [pulseaudio|pipewire]
+# The sound server is a PulseAudio daemon unless the second argument asks for PipeWire with its
+# PulseAudio service (then the case leaves out the part without a server). RIG_LESSON_LETTERS picks
+# other letters to hear, e.g. all 26.
 # shellcheck source=tests/e2e/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
-rig_begin "$1" 120
-rig_require sox
+read -r -a letters <<<"${RIG_LESSON_LETTERS:-A H K S W Z}"
+server=${2:-pulseaudio}
+[[ $server == pipewire ]] && RIG_CASE=e2e_lessons_pipewire
+rig_begin "$1" $((60 + 15 * ${#letters[@]}))
+rig_require sox python3
+[[ $server == pulseaudio || $server == pipewire ]] || fail "no sound server called '$server'"
 
 
 # Loud enough for a voice, and not the recording's own silence: the null sink delivers exact zeros.
@@ -26,28 +35,45 @@ quiet_now() {
 
 recorded_since() { (($(recording_mark) - $1 >= $2)); }
 
-for file in "$RIG_BUILD"/{A,H,Z}.jpg "$RIG_BUILD"/{a,h,z}.wav; do
-    [[ -s $file ]] || fail "the lesson file $file is missing: build first"
+for letter in "${letters[@]}"; do
+    for file in "$RIG_BUILD/$letter.jpg" "$RIG_BUILD/${letter,,}.wav"; do
+        [[ -s $file ]] || fail "the lesson file $file is missing: build first"
+    done
+done
+
+# The letters heard play from a copy of the program whose sound files hold the same lessons at the
+# sink's rate and channels: the server then passes every sample through unchanged, and the
+# recording can be checked sample by sample.
+rig_copy_program
+for letter in "${letters[@]}"; do
+    sox "$RIG_BUILD/${letter,,}.wav" -r 48000 -c 2 -b 16 "$RIG_APP/${letter,,}.wav" ||
+        fail "sox cannot convert ${letter,,}.wav"
 done
 
 start_xvfb
 
 # With no audio server the sound fails quietly, without a word per lesson; the pictures come all
 # the same and the window keeps answering.
-no_audio_server
-start_program
-for letter in A H A H; do
-    click_letter "$letter"
-    expect_picture "$RIG_BUILD/$letter.jpg" "after a click on $letter"
-done
-visible=$(xdotool search --all --onlyvisible --pid "$PID" --name '' 2>/dev/null | wc -l)
-((visible == 1)) || fail "without an audio server $visible windows show, not the main window alone; $SHOT"
-lines=$(wc -l <"$PROGRAM_LOG")
-((lines < 4)) || fail "without an audio server four lessons wrote $lines lines: $(head -n 8 "$PROGRAM_LOG")"
-stop_program
+if [[ $server == pulseaudio ]]; then
+    no_audio_server
+    start_program
+    for letter in A H A H; do
+        click_letter "$letter"
+        expect_picture "$RIG_BUILD/$letter.jpg" "after a click on $letter"
+    done
+    visible=$(xdotool search --all --onlyvisible --pid "$PID" --name '' 2>/dev/null | wc -l)
+    ((visible == 1)) || fail "without an audio server $visible windows show, not the main window alone; $SHOT"
+    lines=$(wc -l <"$PROGRAM_LOG")
+    ((lines < 4)) || fail "without an audio server four lessons wrote $lines lines: $(head -n 8 "$PROGRAM_LOG")"
+    stop_program
+fi
 
-# With a server: every click sounds, once.
-start_pulse
+# With a server: every click sounds, once and whole.
+if [[ $server == pulseaudio ]]; then
+    start_pulse
+else
+    start_pipewire
+fi
 start_recorder
 start_program
 mark=$(recording_mark)
@@ -55,14 +81,23 @@ wait_for 10 "half a second of recording" recorded_since "$mark" $((48000 * 4 / 2
 recording_stats "$mark"
 [[ $REC_PEAK == 0 ]] || fail "the recording is not silent before any lesson (peak $REC_PEAK)"
 
-for letter in A H Z; do
+start_load
+lost=()
+for letter in "${letters[@]}"; do
     mark=$(recording_mark)
     click_letter "$letter"
     expect_picture "$RIG_BUILD/$letter.jpg" "after a click on $letter"
     wait_for 10 "the sound of $letter in the recording" loud_since "$mark"
-    note "$letter: peak $REC_PEAK, RMS $REC_RMS"
     # The lesson's flags ask for a loop without asynchronous play, which plays the sound once.
     wait_for 10 "the sound of $letter to end" quiet_now
+    heard=$RIG_TMP/heard-$letter.raw
+    dd if="$RECORDING" iflag=skip_bytes,count_bytes bs=64K skip="$mark" count="$(($(recording_mark) - mark))" \
+        status=none >"$heard"
+    verdict=$(python3 "$(dirname "${BASH_SOURCE[0]}")/heard_whole.py" "$heard" "$RIG_APP/${letter,,}.wav") ||
+        lost+=("$letter")
+    note "$letter on $server: $verdict"
 done
+stop_load
+((${#lost[@]} == 0)) || fail "on $server, under load, ${#lost[@]} of ${#letters[@]} lessons were not heard whole: ${lost[*]}"
 
 note "passed; screenshots in $RIG_SHOTS"

@@ -14,6 +14,7 @@
 # Case and processes
 #   rig_begin BUILD [SECONDS]  private temp dirs and environment, the trap, the case's time limit
 #                              (default 90 s). Skips the case (status 77) when Xvfb is missing.
+#                              The case is named after its script unless RIG_CASE names it.
 #                              Sets RIG_BUILD, RIG_TMP, RIG_SHOTS. A case may set RIG_PROGRAM, the
 #                              program start_program starts, before it (default RIG_BUILD/tarbalun).
 #   fail MESSAGE               "FAIL: MESSAGE" on stderr, ends the case with status 1.
@@ -44,7 +45,12 @@
 #   start_pulse                a PulseAudio server with one null sink (test_sink, 48 kHz stereo) and
 #                              a silent stream keeping it running; exports PULSE_SERVER, sets
 #                              PULSE_PID to the server's pid.
+#   start_pipewire             the same through PipeWire: pipewire, wireplumber and pipewire-pulse on
+#                              a private session bus, with one null sink (test_sink, 48 kHz stereo)
+#                              and a silent stream keeping it running; no PulseAudio daemon. Exports
+#                              PULSE_SERVER.
 #   no_audio_server            points PULSE_SERVER at a socket nobody serves.
+#   start_load / stop_load     two busy loops beside the program, as on a busy machine.
 #   start_recorder             records test_sink's monitor (raw s16le 48 kHz stereo) through a fifo
 #                              into RECORDING; returns once the recording flows.
 #   recording_mark             prints the recording's current length in bytes, on a frame boundary.
@@ -138,7 +144,7 @@ rig_require() {
 rig_begin() {
     RIG_BUILD=$(cd "${1:?the build directory is the first argument}" && pwd) || fail "no build directory '$1'"
     RIG_LIMIT=${2:-90}
-    RIG_CASE=$(basename "$0" .sh)
+    RIG_CASE=${RIG_CASE:-$(basename "$0" .sh)}
     if ! command -v Xvfb >/dev/null; then
         echo "SKIP: Xvfb is not installed" >&2
         exit 77
@@ -306,6 +312,59 @@ start_pulse() {
     # An idle null sink's monitor delivers nothing, and silent gaps would vanish from the recording.
     rig_spawn pacat --playback --device=test_sink --raw --format=s16le --rate=48000 --channels=2 /dev/zero \
         >>"$RIG_TMP/pulse.log" 2>&1
+}
+
+rig_pipewire_sink() { timeout 5 pactl list short sinks 2>/dev/null | grep -qw test_sink; }
+rig_pipewire_default() {
+    timeout 5 pactl set-default-sink test_sink 2>/dev/null && [[ $(timeout 5 pactl get-default-sink) == test_sink ]]
+}
+
+start_pipewire() {
+    rig_require pipewire wireplumber pipewire-pulse dbus-daemon pactl pacat parec sox
+    local conf=$XDG_CONFIG_HOME/pipewire/pipewire.conf.d address=$RIG_TMP/pipewire-bus daemon
+    mkdir -p "$conf"
+    # The server's own null sink, which drives the graph by its timer as a sound card would.
+    printf '%s\n' 'context.objects = [' \
+        '    { factory = adapter' \
+        '      args = { factory.name = support.null-audio-sink node.name = test_sink media.class = Audio/Sink' \
+        '               audio.position = [ FL FR ] audio.rate = 48000 node.driver = true } }' \
+        ']' >"$conf/test-sink.conf"
+    # The session manager and the server meet on a session bus: a private one keeps the machine's
+    # out of the case.
+    : >"$address"
+    dbus-daemon --session --nofork --nopidfile --print-address=5 5>"$address" 2>"$RIG_TMP/dbus.log" &
+    rig_track $!
+    wait_for 10 "the session bus" grep -q . "$address"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address")
+    export DBUS_SESSION_BUS_ADDRESS
+    for daemon in pipewire wireplumber pipewire-pulse; do
+        env -u DISPLAY "$daemon" >>"$RIG_TMP/pipewire.log" 2>&1 &
+        rig_track $!
+    done
+    export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+    wait_for 15 "pipewire-pulse to offer test_sink" rig_pipewire_sink
+    # Until the session manager has settled, the server refuses to name a default sink.
+    wait_for 10 "test_sink as the default sink" rig_pipewire_default
+    rig_spawn pacat --playback --device=test_sink --raw --format=s16le --rate=48000 --channels=2 /dev/zero \
+        >>"$RIG_TMP/pipewire.log" 2>&1
+}
+
+start_load() {
+    LOAD_PIDS=()
+    local loop
+    for loop in 1 2; do
+        rig_spawn bash -c 'while :; do :; done'
+        LOAD_PIDS+=("$RIG_PID")
+    done
+}
+
+stop_load() {
+    local pid
+    for pid in "${LOAD_PIDS[@]}"; do
+        rig_ours "$pid" && kill -TERM "$pid"
+        wait "$pid" 2>/dev/null
+    done
+    LOAD_PIDS=()
 }
 
 no_audio_server() {

@@ -3,9 +3,10 @@
 
   check_sounds.py level FILE
       Prints the speech level of FILE (see speech_level) and its peak, in dBFS.
-  check_sounds.py bounds BELOW_DB RAW
-      Prints the first and the last sample of the voice's output RAW to keep: every 20 ms within
-      BELOW_DB of its loudest 20 ms or above its silence, and 10 ms more on either side.
+  check_sounds.py bounds START_DB END_DB RAW
+      Prints the first and the last sample of the voice's output RAW to keep: from 5 ms before the
+      first 5 ms within START_DB of its loudest 20 ms, to 10 ms after the last 20 ms within END_DB
+      of it (either only where above its silence).
   check_sounds.py gap PAUSE LETTER WORD
       Prints how many samples of silence to put between LETTER and WORD so that the pause between
       them lasts PAUSE seconds: their own quiet ends count towards it.
@@ -13,8 +14,8 @@
       Checks that TRIMMED is RAW with nothing but silence cut from its ends, and prints how much of
       the speech it keeps.
   check_sounds.py sound LEVEL FILE...
-      Checks finished sounds: quiet margins, length, peak, fades, the pause between the letter and
-      the word, and a speech level within 1 dB of LEVEL dBFS. Prints a table.
+      Checks finished sounds: quiet margins, speech from the start, length, peak, fades, the pause
+      between the letter and the word, and a speech level within 1 dB of LEVEL dBFS. Prints a table.
 
 Every failure names the file and the rule it breaks, on standard error; the exit status is then 1.
 Loudness is judged over 20 ms stretches, 1 ms apart.
@@ -32,17 +33,26 @@ HOP = 0.001
 # The voice begins every utterance with at least 160 ms of its own silence, a steady hiss some
 # 73 dB below full scale; its first 100 ms tell how loud that silence is.
 SILENCE_SPAN = 0.100
-# Nothing cut from a part may reach within 50 dB of the part's loudest 20 ms. The voice's softest
-# bursts and releases sit 35-50 dB down. A soft part's own silence can lie less than 50 dB down:
-# there the limit is 3 dB above that silence, since anything quieter is lost in the hiss anyway.
-CUT_BELOW_PEAK_DB = 50.0
+# Nothing cut from a part may reach within 40 dB of the part's loudest 20 ms: the voice's bursts
+# and releases sit up to 40 dB down, while what leads into its speech, its breath and hiss, lies
+# 48-73 dB down and would only delay the speech. A soft part's own silence can lie less than 40 dB
+# down: there the limit is 3 dB above that silence, since anything quieter is lost in the hiss anyway.
+CUT_BELOW_PEAK_DB = 40.0
 CUT_ABOVE_SILENCE_DB = 3.0
-# What bounds keeps beyond the speech: everything 2 dB above the silence, and 10 ms more.
+# What bounds keeps beyond the speech: everything 2 dB above the silence, 5 ms more before the
+# speech (found in 5 ms steps, so that its first sound is where the file begins) and 10 ms more
+# after it.
 KEEP_ABOVE_SILENCE_DB = 2.0
-KEEP_AROUND = 0.010
+KEEP_BEFORE = 0.005
+KEEP_AFTER = 0.010
 
-MARGIN = 0.040
+# The quiet ends that show nothing was cut off, and no more quiet than that at the start: a press
+# is heard when the first 5 ms above -40 dBFS plays, and that comes within 20 ms of the file's start.
+MARGIN = 0.015
 MARGIN_BELOW_PEAK_DB = 30.0
+SPEECH_WINDOW = 0.005
+SPEECH_DBFS = -40.0
+SPEECH_WITHIN = 0.020
 MIN_SECONDS, MAX_SECONDS = 1.0, 4.0
 MAX_PEAK_DBFS = -1.0
 LEVEL_TOLERANCE_DB = 1.0
@@ -51,8 +61,6 @@ LEVEL_TOLERANCE_DB = 1.0
 # listener (and the end-to-end tests) take the sound to be over.
 PAUSE_BELOW_PEAK_DB = 40.0
 MIN_PAUSE, MAX_PAUSE = 0.4, 0.58
-# Only reported: how long after its start a sound first reaches -40 dBFS.
-ONSET_DBFS = -40.0
 
 
 class Failure(Exception):
@@ -152,12 +160,21 @@ class VoiceOutput:
         return [start for start, level in self.loudness.windows() if level >= floor]
 
 
-def speech_bounds(below_db, raw_path):
+def first_audible(loudness, width, floor):
+    """Where the first WIDTH-long stretch at or above FLOOR begins, in 1 ms steps; None if none."""
+    for start in range(0, loudness.size - width + 1, loudness.hop):
+        if loudness.rms_db(start, start + width) >= floor:
+            return start
+    return None
+
+
+def speech_bounds(start_db, end_db, raw_path):
     voice = VoiceOutput(raw_path)
-    loud = voice.loud_starts(max(voice.peak - below_db, voice.silence + KEEP_ABOVE_SILENCE_DB))
-    around = round(KEEP_AROUND * voice.rate)
-    begin = max(0, loud[0] - around)
-    end = min(len(voice.samples), loud[-1] + voice.loudness.width + around)
+    floor = voice.silence + KEEP_ABOVE_SILENCE_DB
+    first = first_audible(voice.loudness, round(SPEECH_WINDOW * voice.rate), max(voice.peak - start_db, floor))
+    loud = voice.loud_starts(max(voice.peak - end_db, floor))
+    begin = max(0, first - round(KEEP_BEFORE * voice.rate))
+    end = min(len(voice.samples), loud[-1] + voice.loudness.width + round(KEEP_AFTER * voice.rate))
     print(begin, end - 1)
 
 
@@ -275,8 +292,12 @@ def check_sound(path, target_level):
         problems.append(f'pauses {pause:.2f} s between the letter and the word, outside '
                         f'{MIN_PAUSE:g}-{MAX_PAUSE:g} s')
 
-    onset_limit = FULL_SCALE * 10 ** (ONSET_DBFS / 20)
-    onset = next((index for index, s in enumerate(samples) if abs(s) >= onset_limit), len(samples))
+    onset = first_audible(loudness, round(SPEECH_WINDOW * rate), SPEECH_DBFS)
+    onset = len(samples) if onset is None else onset
+    if loudness.seconds(onset) > SPEECH_WITHIN:
+        problems.append(f'its first {1000 * SPEECH_WINDOW:.0f} ms above {SPEECH_DBFS:g} dBFS begin '
+                        f'{1000 * loudness.seconds(onset):.0f} ms in (must be {1000 * SPEECH_WITHIN:.0f} ms '
+                        f'or less)')
     print(f'{path.rsplit("/", 1)[-1]:6s} {seconds:7.3f} {start_margin:9.1f} {end_margin:7.1f} '
           f'{peak:7.2f} {level:8.2f} {pause:6.2f} {1000 * loudness.seconds(onset):8.0f}')
     return problems
@@ -287,8 +308,8 @@ def main(args):
         if len(args) == 2 and args[0] == 'level':
             rate, samples = read(args[1])
             print(f'{speech_level(samples, rate):.2f} {decibels(max(map(abs, samples))):.2f}')
-        elif len(args) == 3 and args[0] == 'bounds':
-            speech_bounds(float(args[1]), args[2])
+        elif len(args) == 4 and args[0] == 'bounds':
+            speech_bounds(float(args[1]), float(args[2]), args[3])
         elif len(args) == 4 and args[0] == 'gap':
             silence_between(float(args[1]), args[2], args[3])
         elif len(args) == 4 and args[0] == 'part':

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Clicks on one sound server, from inside bench/click_timing: to the first audible speech of the
+# program's lessons, beside bench/bare_sound playing the same files on the same server, and to the
+# picture frame's drawing. The lesson files play as they ship: whatever lies before their speech is
+# inside the figure.
+#   bench/clicks.sh BUILD_DIR pulseaudio|pipewire OUT.json [APP_DIR]
+# APP_DIR holds the program and its lesson files (default BUILD_DIR), so that another build's
+# program and files can be timed with this build's tools. bench/run.sh calls it once per server.
+# shellcheck source=tests/e2e/rig.sh
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$(cd "${1:?the build directory}" && pwd) || exit 2
+server=${2:?pulseaudio or pipewire}
+out=${3:?the JSON file to write}
+app=$(cd "${4:-$build}" && pwd) || exit 2
+# Letters A to J: each click plays another lesson's sound.
+CLICK_LETTERS=10
+RECORDER_LATENCY_MS=20
+
+source "$here/../tests/e2e/rig.sh"
+RIG_PROGRAM_DIR=$app
+rig_begin "$build" 300
+start_xvfb
+case $server in
+    pulseaudio) start_pulse ;;
+    pipewire) start_pipewire ;;
+    *) fail "no sound server called '$server'" ;;
+esac
+
+files=()
+positions=()
+for ((column = 0; column < CLICK_LETTERS; column++)); do
+    letter=$(printf "\\$(printf '%03o' $((97 + column)))")
+    files+=("$app/$letter.wav")
+    # Letter keys of the first row: 41 x 25 at (16 + 48 * column, 360) in the client area.
+    positions+=("$((16 + 48 * column + 20)),$((360 + 12))")
+done
+(exec "$build/bench/bare_sound" "${files[@]}") >"$RIG_TMP/bare_sound.log" 2>&1 &
+rig_track $!
+find_window 'bare sound client' 10
+bare_win=$FOUND
+start_program
+# The program's first click is timed in a fresh process, after what it does once it is on screen.
+sleep 1
+fifo=$RIG_TMP/onset.fifo
+mkfifo "$fifo"
+# Both ends of the fifo open inside background jobs, so that neither blocks the script.
+# The picture frame: 537 x 337 at (8, 8) in the client area.
+(exec "$build/bench/click_timing" "$bare_win" "$WIN" 8,8,537,337 "${positions[@]}" <"$fifo" \
+    >"$out" 2>"$out.log") &
+timing_pid=$!
+rig_track "$timing_pid"
+(exec parec --device=test_sink.monitor --raw --format=s16le --rate=48000 --channels=2 \
+    --latency-msec="$RECORDER_LATENCY_MS" >"$fifo" 2>>"$out.log") &
+rig_track $!
+wait "$timing_pid" || { cat "$out.log" >&2; fail "click_timing failed"; }
+stop_program

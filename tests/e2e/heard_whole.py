@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Checks that a recording of the sound server's output holds a lesson sound whole.
+
+  heard_whole.py RECORDING SOUND
+      RECORDING: raw s16le, 48 kHz, stereo, as parec writes it, holding one play of the sound.
+      SOUND: the WAV file played, 16-bit, 48 kHz, stereo, so that the server passes its samples
+      through unchanged.
+
+The sound is found in the recording where the first of its audible 10 ms stretches lies unchanged,
+and every sample of it compared with what was recorded at its place, 5 ms at a time: a
+stretch lost in the output (silence where speech should be, or the rest of the sound played late)
+leaves a difference as loud as the speech itself, where a whole play leaves the server's rounding
+at most. Prints one line; the exit status is 1 when a stretch is missing.
+"""
+
+import array
+import math
+import sys
+import wave
+
+RATE = 48000
+CHANNELS = 2
+BLOCK = RATE * 5 // 1000
+# Blocks of the sound quieter than this (-60 dBFS) are left out: a difference there is inaudible.
+AUDIBLE = 32768 * 10 ** (-60 / 20)
+# Where the sound is audible, the difference must lie this far below it.
+MATCH_DB = 30.0
+
+
+def frames_of(data):
+    if sys.byteorder == 'big':
+        data.byteswap()
+    return data
+
+
+def read_recording(path):
+    data = array.array('h')
+    with open(path, 'rb') as file:
+        data.frombytes(file.read())
+    return frames_of(data)
+
+
+def read_sound(path):
+    with wave.open(path, 'rb') as file:
+        if (file.getnchannels(), file.getsampwidth(), file.getframerate()) != (CHANNELS, 2, RATE):
+            raise SystemExit(f'{path}: not a 16-bit {RATE} Hz stereo WAV')
+        data = array.array('h')
+        data.frombytes(file.readframes(file.getnframes()))
+    return frames_of(data)
+
+
+def find_lag(recorded, sound):
+    """The frame of the recording where the sound begins: where the earliest of its audible 10 ms
+    stretches that the recording holds exactly lies, less its place in the sound. None when the
+    recording holds none of them."""
+    recorded_bytes = recorded.tobytes()
+    width = RATE // 100 * CHANNELS
+    for start in range(0, len(sound) - width + 1, width):
+        chunk = sound[start:start + width]
+        if max(abs(s) for s in chunk) < AUDIBLE * 10:
+            continue
+        found = recorded_bytes.find(chunk.tobytes())
+        while found >= 0 and found % (2 * CHANNELS):
+            found = recorded_bytes.find(chunk.tobytes(), found + 1)
+        if found >= 0:
+            return (found // 2 - start) // CHANNELS
+    return None
+
+
+def main(recording_path, sound_path):
+    recorded = read_recording(recording_path)
+    sound = read_sound(sound_path)
+    if len(recorded) < len(sound) or not any(sound):
+        print(f'the recording holds {len(recorded) // CHANNELS} frames, fewer than the sound\'s '
+              f'{len(sound) // CHANNELS}')
+        return 1
+    lag = find_lag(recorded, sound)
+    if lag is None:
+        print('the recording holds no audible stretch of the sound as it is')
+        return 1
+    if lag < 0 or (lag * CHANNELS + len(sound)) > len(recorded):
+        print('the recording does not hold the whole sound')
+        return 1
+    offset = lag * CHANNELS
+    lost = []
+    worst = math.inf
+    width = BLOCK * CHANNELS
+    for start in range(0, len(sound) - width + 1, width):
+        energy = sum(sound[i] ** 2 for i in range(start, start + width))
+        if math.sqrt(energy / width) < AUDIBLE:
+            continue
+        diff = sum((recorded[i + offset] - sound[i]) ** 2 for i in range(start, start + width))
+        below = 10 * math.log10(energy / diff) if diff else math.inf
+        worst = min(worst, below)
+        if below < MATCH_DB:
+            lost.append(f'{1000 * start / width * BLOCK / RATE:.0f} ms')
+    closeness = 'every sample as played' if worst == math.inf else f'every audible 5 ms within {worst:.1f} dB'
+    print(f'{closeness}; ' + (f'{len(lost)} stretches lost, from {", ".join(lost[:5])}' if lost else 'whole'))
+    return 1 if lost else 0
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(*sys.argv[1:]))
