@@ -12,8 +12,8 @@ build=$(cd "${1:?the build directory}" && pwd) || exit 2
 server=${2:?pulseaudio or pipewire}
 out=${3:?the JSON file to write}
 app=$(cd "${4:-$build}" && pwd) || exit 2
-# Letters A to J: each click plays another lesson's sound.
-CLICK_LETTERS=10
+# Letters A to J, the first row's first ten keys: each click plays another lesson's sound.
+CLICK_LETTERS=(a b c d e f g h i j)
 RECORDER_LATENCY_MS=20
 
 source "$here/../tests/e2e/rig.sh"
@@ -28,9 +28,8 @@ esac
 
 files=()
 positions=()
-for ((column = 0; column < CLICK_LETTERS; column++)); do
-    letter=$(printf "\\$(printf '%03o' $((97 + column)))")
-    files+=("$app/$letter.wav")
+for ((column = 0; column < ${#CLICK_LETTERS[@]}; column++)); do
+    files+=("$app/${CLICK_LETTERS[column]}.wav")
     # Letter keys of the first row: 41 x 25 at (16 + 48 * column, 360) in the client area.
     positions+=("$((16 + 48 * column + 20)),$((360 + 12))")
 done

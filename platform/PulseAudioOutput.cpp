@@ -11,27 +11,35 @@
 namespace platform {
 namespace {
 
+// The sound servers that speak the client library's protocol, which buffer alike in name only.
+enum class SoundServer { Unknown, PulseAudio, PipeWire };
+
 // How the stream asks to be buffered, chosen from measurement on PulseAudio 16 and on PipeWire
 // 0.3.65's PulseAudio service with two busy loops beside the program:
-// - the target is two seconds, more than any lesson: the server asks for the whole clip at once
-//   and holds it, so no refill can come late however busy the machine. The 40 ms target this
-//   replaces (30 ms granted, refilled every 10 ms) lost stretches of speech on both servers;
-// - early requests with a 10 ms refill size keep what the server plays ahead of the sink short,
-//   and with it the wait for the first sample: PulseAudio takes the refill size as the sink's
-//   latency, PipeWire as the stream's latency, which sets its graph's period.
-// The one request holds on both servers, so the output does not ask which one it talks to.
-// Traded: the server holds up to two seconds of a clip (86 KiB of a lesson) in place of 40 ms.
-pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& format)
+// - the target is four seconds, the longest a lesson may last: the server asks for the whole clip
+//   at once and holds it, so no refill can come late however busy the machine. The 40 ms target
+//   this replaces (30 ms granted, refilled every 10 ms) lost stretches of speech on both servers;
+// - early requests, not latency adjustment, which would make the four seconds the sink's latency:
+//   both servers take the refill size for the stream's latency instead, and that is what the
+//   first sample waits for. PulseAudio takes it as the sink's latency: 10 ms hold there. PipeWire
+//   takes it as the period of its whole graph, which must then run on time every period: at 10 and
+//   20 ms a busy machine still broke lessons up there (21 of 26 whole, 9 of 10), at 40 ms it did
+//   not. A server whose name is not known yet is given PipeWire's, the safe side.
+// Traded: the server holds up to four seconds of a clip (172 KiB of a lesson) in place of 40 ms,
+// and on PipeWire the first sample may wait up to one longer period.
+pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& format, SoundServer server)
 {
+    const pa_usec_t refill = server == SoundServer::PulseAudio ? 10'000 : 40'000;
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa->usec_to_bytes(2'000'000, &format));
+    attributes.tlength = uint32_t(pa->usec_to_bytes(4'000'000, &format));
     attributes.prebuf = uint32_t(-1);
-    attributes.minreq = uint32_t(pa->usec_to_bytes(10'000, &format));
+    attributes.minreq = uint32_t(pa->usec_to_bytes(refill, &format));
     attributes.fragsize = uint32_t(-1);
     return attributes;
 }
 constexpr pa_stream_flags_t kStreamFlags = PA_STREAM_EARLY_REQUESTS;
+
 // How long a press waits for a connection that is under way, at most; without a server the
 // attempt fails at once.
 constexpr long kConnectWaitMicroseconds = 500'000;
@@ -135,7 +143,7 @@ public:
         m_pa->stream_set_state_callback(m_playback->stream, &PulseAudioOutput::streamStateChanged, m_playback);
         m_pa->stream_set_write_callback(m_playback->stream, &PulseAudioOutput::streamWantsData, m_playback);
 
-        const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat);
+        const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat, m_server);
         if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, kStreamFlags, nullptr, nullptr)
             < 0) {
             endPlayback();
@@ -206,7 +214,9 @@ private:
         m_waitedTooLong = false;
         pa_time_event* timer = api->time_new(api, &deadline, &PulseAudioOutput::waitedTooLong, this);
         pa_context_state_t state = m_pa->context_get_state(m_context);
-        while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && !m_waitedTooLong) {
+        // The server's name comes one answer after the connection: the stream's buffering waits for it.
+        while ((state != PA_CONTEXT_READY || m_server == SoundServer::Unknown) && PA_CONTEXT_IS_GOOD(state)
+               && !m_waitedTooLong) {
             m_pa->threaded_mainloop_wait(m_mainloop);
             state = m_pa->context_get_state(m_context);
         }
@@ -221,6 +231,12 @@ private:
         if (!m_context)
             return;
         endPlayback();
+        if (m_serverQuery) {
+            m_pa->operation_cancel(m_serverQuery);
+            m_pa->operation_unref(m_serverQuery);
+            m_serverQuery = nullptr;
+        }
+        m_server = SoundServer::Unknown;
         m_pa->context_set_state_callback(m_context, nullptr, nullptr);
         m_pa->context_disconnect(m_context);
         m_pa->context_unref(m_context);
@@ -256,9 +272,23 @@ private:
 
     // The callbacks below run on the main loop's thread, with the lock held.
 
-    static void contextStateChanged(pa_context*, void* userdata)
+    static void contextStateChanged(pa_context* context, void* userdata)
     {
         auto* output = static_cast<PulseAudioOutput*>(userdata);
+        if (output->m_pa->context_get_state(context) == PA_CONTEXT_READY && !output->m_serverQuery
+            && output->m_server == SoundServer::Unknown)
+            output->m_serverQuery = output->m_pa->context_get_server_info(context, &PulseAudioOutput::serverNamed, output);
+        output->m_pa->threaded_mainloop_signal(output->m_mainloop, 0);
+    }
+
+    static void serverNamed(pa_context*, const pa_server_info* info, void* userdata)
+    {
+        auto* output = static_cast<PulseAudioOutput*>(userdata);
+        // PipeWire's service names itself "PulseAudio (on PipeWire 0.3.65)".
+        const bool pipeWire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+        output->m_server = pipeWire ? SoundServer::PipeWire : SoundServer::PulseAudio;
+        output->m_pa->operation_unref(output->m_serverQuery);
+        output->m_serverQuery = nullptr;
         output->m_pa->threaded_mainloop_signal(output->m_mainloop, 0);
     }
 
@@ -337,6 +367,8 @@ private:
     // Under the main loop's lock.
     pa_context* m_context = nullptr;
     Playback* m_playback = nullptr;
+    pa_operation* m_serverQuery = nullptr;
+    SoundServer m_server = SoundServer::Unknown;
     bool m_waitedTooLong = false;
 };
 

@@ -14,7 +14,7 @@ namespace platform {
     F(threaded_mainloop_wait) F(threaded_mainloop_signal) F(threaded_mainloop_get_api)             \
     F(threaded_mainloop_in_thread)                                                                 \
     F(context_new) F(context_unref) F(context_connect) F(context_disconnect)                       \
-    F(context_get_state) F(context_set_state_callback)                                             \
+    F(context_get_state) F(context_set_state_callback) F(context_get_server_info)                  \
     F(stream_new) F(stream_unref) F(stream_connect_playback) F(stream_disconnect)                  \
     F(stream_get_state) F(stream_set_state_callback) F(stream_set_write_callback) F(stream_write)  \
     F(stream_drain) F(operation_cancel) F(operation_unref)                                         \

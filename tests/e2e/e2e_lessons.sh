@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
 read -r -a letters <<<"${RIG_LESSON_LETTERS:-A H K S W Z}"
 server=${2:-pulseaudio}
 [[ $server == pipewire ]] && RIG_CASE=e2e_lessons_pipewire
-rig_begin "$1" $((60 + 15 * ${#letters[@]}))
+rig_begin "$1" $((60 + 25 * ${#letters[@]}))
 rig_require sox python3
 [[ $server == pulseaudio || $server == pipewire ]] || fail "no sound server called '$server'"
 
@@ -74,7 +74,9 @@ if [[ $server == pulseaudio ]]; then
 else
     start_pipewire
 fi
-start_recorder
+# A recorder that asks for a short latency makes the server run its whole graph at that pace; this
+# one leaves the pace to the program, as a desktop with nothing else playing would.
+start_recorder 200
 start_program
 mark=$(recording_mark)
 wait_for 10 "half a second of recording" recorded_since "$mark" $((48000 * 4 / 2))

@@ -51,8 +51,8 @@
 #                              PULSE_SERVER.
 #   no_audio_server            points PULSE_SERVER at a socket nobody serves.
 #   start_load / stop_load     two busy loops beside the program, as on a busy machine.
-#   start_recorder             records test_sink's monitor (raw s16le 48 kHz stereo) through a fifo
-#                              into RECORDING; returns once the recording flows.
+#   start_recorder [MS]        records test_sink's monitor (raw s16le 48 kHz stereo) through a fifo
+#                              into RECORDING, MS ms behind (default 20); returns once it flows.
 #   recording_mark             prints the recording's current length in bytes, on a frame boundary.
 #   recording_stats FROM [TO]  sox's statistics of the recording between two marks (TO: its end);
 #                              sets REC_RMS and REC_PEAK (0..1).
@@ -83,6 +83,7 @@
 #   RIG_PROGRAM_DIR            the directory start_program runs ./tarbalun from (default the build).
 #
 # Accessibility
+#   start_session_bus          a private session D-Bus (once per case); exports DBUS_SESSION_BUS_ADDRESS.
 #   start_accessibility        a session D-Bus and the accessibility bus on it; a program started
 #                              afterwards shows its accessible tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
 #   atspi [ARG...]             runs the Python script on stdin with pyatspi under /usr/bin/python3
@@ -320,8 +321,8 @@ rig_pipewire_default() {
 }
 
 start_pipewire() {
-    rig_require pipewire wireplumber pipewire-pulse dbus-daemon pactl pacat parec sox
-    local conf=$XDG_CONFIG_HOME/pipewire/pipewire.conf.d address=$RIG_TMP/pipewire-bus daemon
+    rig_require pipewire wireplumber pipewire-pulse pactl pacat parec sox
+    local conf=$XDG_CONFIG_HOME/pipewire/pipewire.conf.d daemon
     mkdir -p "$conf"
     # The server's own null sink, which drives the graph by its timer as a sound card would.
     printf '%s\n' 'context.objects = [' \
@@ -329,22 +330,16 @@ start_pipewire() {
         '      args = { factory.name = support.null-audio-sink node.name = test_sink media.class = Audio/Sink' \
         '               audio.position = [ FL FR ] audio.rate = 48000 node.driver = true } }' \
         ']' >"$conf/test-sink.conf"
-    # The session manager and the server meet on a session bus: a private one keeps the machine's
-    # out of the case.
-    : >"$address"
-    dbus-daemon --session --nofork --nopidfile --print-address=5 5>"$address" 2>"$RIG_TMP/dbus.log" &
-    rig_track $!
-    wait_for 10 "the session bus" grep -q . "$address"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address")
-    export DBUS_SESSION_BUS_ADDRESS
+    # The session manager and the server meet on the session bus.
+    start_session_bus
     for daemon in pipewire wireplumber pipewire-pulse; do
         env -u DISPLAY "$daemon" >>"$RIG_TMP/pipewire.log" 2>&1 &
         rig_track $!
     done
     export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-    wait_for 15 "pipewire-pulse to offer test_sink" rig_pipewire_sink
+    wait_for 30 "pipewire-pulse to offer test_sink" rig_pipewire_sink
     # Until the session manager has settled, the server refuses to name a default sink.
-    wait_for 10 "test_sink as the default sink" rig_pipewire_default
+    wait_for 30 "test_sink as the default sink" rig_pipewire_default
     rig_spawn pacat --playback --device=test_sink --raw --format=s16le --rate=48000 --channels=2 /dev/zero \
         >>"$RIG_TMP/pipewire.log" 2>&1
 }
@@ -388,7 +383,7 @@ start_recorder() {
     # The fifo is opened inside the background job, so that the case never blocks on it. parec's
     # default buffer is two seconds, lost when it is stopped: a short latency keeps the file current.
     (exec parec --device=test_sink.monitor --raw --format=s16le --rate=48000 --channels=2 \
-        --latency-msec=20 >"$fifo" 2>>"$RIG_TMP/pulse.log") &
+        --latency-msec="${1:-20}" >"$fifo" 2>>"$RIG_TMP/pulse.log") &
     rig_track $!
     wait_for 15 "the recording to flow" rig_recording_flows
 }
@@ -518,16 +513,24 @@ rig_a11y_bus_answers() {
     timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
 }
 
-start_accessibility() {
-    rig_require dbus-daemon dbus-send
-    local launcher=/usr/libexec/at-spi-bus-launcher address=$RIG_TMP/session-bus
-    [[ -x $launcher ]] || fail "$launcher is missing (package at-spi2-core)"
+# A private session bus, once per case; exports DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+    [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] && return 0
+    rig_require dbus-daemon
+    local address=$RIG_TMP/session-bus
     : >"$address"
     dbus-daemon --session --nofork --nopidfile --print-address=5 5>"$address" 2>"$RIG_TMP/dbus.log" &
     rig_track $!
     wait_for 10 "the session bus" grep -q . "$address"
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address")
     export DBUS_SESSION_BUS_ADDRESS
+}
+
+start_accessibility() {
+    rig_require dbus-send
+    local launcher=/usr/libexec/at-spi-bus-launcher
+    [[ -x $launcher ]] || fail "$launcher is missing (package at-spi2-core)"
+    start_session_bus
     # The launcher starts the accessibility bus and, through it, the registry as processes of its
     # own; a guard stops that whole tree with it.
     (
