@@ -26,13 +26,13 @@ voice='(voice_cmu_us_slt_arctic_hts)'
 # to hear each sound of a word.
 pace=0.85
 rate=22050          # Hz, enough for speech and half the size of the voice's 32 kHz
-# Only what is not speech is cut (check_sounds.py bounds). Before the speech: everything more than
-# start_db below the part's loudest 20 ms, measured 5 ms at a time, bar the last 5 ms, so that a
-# press is heard as soon as the file plays: the voice leads into each part with its breath and hiss
-# 48-73 dB down, where its softest bursts sit 35-40 dB down. After the speech: every 20 ms that lies
-# within end_db of the loudest, with 10 ms of the quiet after it, so that each part dies away as
-# the voice lets it. Both only above the voice's silence, a faint hiss near -73 dBFS.
-start_db=40
+# Only what is not speech is cut (check_sounds.py bounds). Before the speech: all but the last
+# 15 ms before the part's first 5 ms above -40 dBFS (at speech_level), so that a press is heard as
+# soon as the file plays; the voice leads into each part with its breath and hiss 48-73 dB below
+# its loudest 20 ms, where its softest bursts sit 35-40 dB down, which the cut never reaches. After
+# the speech: every 20 ms that lies within end_db of the loudest and above the voice's silence (a
+# faint hiss near -73 dBFS), with 10 ms of the quiet after it, so that each part dies away as the
+# voice lets it.
 end_db=55
 margin=0.035        # seconds of digital silence after the word
 pause=0.5           # seconds from the letter's name to the word, the name's quiet tail included
@@ -74,7 +74,7 @@ speak() {
   printf '%s\n' "$text" \
     | text2wave -eval "$voice" -eval "(set! hts_engine_params (append hts_engine_params '((\"-r\" $pace))))" \
         -o "$out.raw.wav"
-  bounds="$(python3 "$check" bounds "$start_db" "$end_db" "$out.raw.wav")"
+  bounds="$(python3 "$check" bounds "$speech_level" "$end_db" "$out.raw.wav")"
   sox -R -D "$out.raw.wav" "$out.cut.wav" trim "${bounds% *}s" "=$((${bounds#* } + 1))s"
   python3 "$check" part "$name.wav: \"$text\"" "$out.raw.wav" "$out.cut.wav" >> "$work/parts.txt" || failed=1
   level "$out.cut.wav" "$out"

@@ -3,10 +3,11 @@
 
   check_sounds.py level FILE
       Prints the speech level of FILE (see speech_level) and its peak, in dBFS.
-  check_sounds.py bounds START_DB END_DB RAW
-      Prints the first and the last sample of the voice's output RAW to keep: from 5 ms before the
-      first 5 ms within START_DB of its loudest 20 ms, to 10 ms after the last 20 ms within END_DB
-      of it (either only where above its silence).
+  check_sounds.py bounds LEVEL END_DB RAW
+      Prints the first and the last sample of the voice's output RAW to keep, for a part that is
+      then brought to LEVEL dBFS: from 15 ms before its first 5 ms that will lie above -40 dBFS (or
+      as near to that as the cut may go), to 10 ms after its last 20 ms within END_DB of its
+      loudest 20 ms and above its silence.
   check_sounds.py gap PAUSE LETTER WORD
       Prints how many samples of silence to put between LETTER and WORD so that the pause between
       them lasts PAUSE seconds: their own quiet ends count towards it.
@@ -39,11 +40,12 @@ SILENCE_SPAN = 0.100
 # down: there the limit is 3 dB above that silence, since anything quieter is lost in the hiss anyway.
 CUT_BELOW_PEAK_DB = 40.0
 CUT_ABOVE_SILENCE_DB = 3.0
-# What bounds keeps beyond the speech: everything 2 dB above the silence, 5 ms more before the
-# speech (found in 5 ms steps, so that its first sound is where the file begins) and 10 ms more
-# after it.
+# What bounds keeps after the speech: everything 2 dB above the silence, and 10 ms more. Before
+# the speech it keeps 15 ms before the first 5 ms that will be audible once the part is brought to
+# its level: those 15 ms stay below -40 dBFS, the quiet start that every sound must have, and the
+# speech is heard from the 15th ms on.
 KEEP_ABOVE_SILENCE_DB = 2.0
-KEEP_BEFORE = 0.005
+KEEP_BEFORE_AUDIBLE = 0.015
 KEEP_AFTER = 0.010
 
 # The quiet ends that show nothing was cut off, and no more quiet than that at the start: a press
@@ -168,13 +170,19 @@ def first_audible(loudness, width, floor):
     return None
 
 
-def speech_bounds(start_db, end_db, raw_path):
+def speech_bounds(level, end_db, raw_path):
     voice = VoiceOutput(raw_path)
-    floor = voice.silence + KEEP_ABOVE_SILENCE_DB
-    first = first_audible(voice.loudness, round(SPEECH_WINDOW * voice.rate), max(voice.peak - start_db, floor))
-    loud = voice.loud_starts(max(voice.peak - end_db, floor))
-    begin = max(0, first - round(KEEP_BEFORE * voice.rate))
-    end = min(len(voice.samples), loud[-1] + voice.loudness.width + round(KEEP_AFTER * voice.rate))
+    loudness = voice.loudness
+    # The latest start that check_part allows: every 20 ms cut stays below its floor.
+    cut_floor = max(voice.peak - CUT_BELOW_PEAK_DB, voice.silence + CUT_ABOVE_SILENCE_DB)
+    latest = voice.loud_starts(cut_floor)[0] - loudness.hop + loudness.width
+    # Where the speech will first be audible: the part is brought to LEVEL by one gain, bar the
+    # limiter's hold on its loudest bursts.
+    gain = level - speech_level(voice.samples, voice.rate)
+    audible = first_audible(loudness, round(SPEECH_WINDOW * voice.rate), SPEECH_DBFS - gain)
+    begin = max(0, min(audible - round(KEEP_BEFORE_AUDIBLE * voice.rate), latest))
+    loud = voice.loud_starts(max(voice.peak - end_db, voice.silence + KEEP_ABOVE_SILENCE_DB))
+    end = min(len(voice.samples), loud[-1] + loudness.width + round(KEEP_AFTER * voice.rate))
     print(begin, end - 1)
 
 
