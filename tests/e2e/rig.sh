@@ -316,9 +316,8 @@ start_pulse() {
 }
 
 rig_pipewire_sink() { timeout 5 pactl list short sinks 2>/dev/null | grep -qw test_sink; }
-rig_pipewire_default() {
-    timeout 5 pactl set-default-sink test_sink 2>/dev/null && [[ $(timeout 5 pactl get-default-sink) == test_sink ]]
-}
+# The session manager makes the only sink the default once it has settled, and links streams to it.
+rig_pipewire_default() { [[ $(timeout 5 pactl get-default-sink 2>/dev/null) == test_sink ]]; }
 
 start_pipewire() {
     rig_require pipewire wireplumber pipewire-pulse pactl pacat parec sox
@@ -338,8 +337,8 @@ start_pipewire() {
     done
     export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
     wait_for 30 "pipewire-pulse to offer test_sink" rig_pipewire_sink
-    # Until the session manager has settled, the server refuses to name a default sink.
-    wait_for 30 "test_sink as the default sink" rig_pipewire_default
+    poll 30 rig_pipewire_default ||
+        fail "test_sink is not the default sink after 30 s: $(tail -n 5 "$RIG_TMP/pipewire.log")"
     rig_spawn pacat --playback --device=test_sink --raw --format=s16le --rate=48000 --channels=2 /dev/zero \
         >>"$RIG_TMP/pipewire.log" 2>&1
 }
