@@ -22,8 +22,6 @@ Announcer::Announcer(QWidget* parent)
     , m_notice(new QWidget(this))
 {
     [[maybe_unused]] static const bool installed = (QAccessible::installFactory(announcerAccessible), true);
-    setObjectName(QStringLiteral("announcer"));
-    m_notice->setObjectName(QStringLiteral("notice"));
     setFocusPolicy(Qt::NoFocus);
     m_notice->setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -40,9 +38,5 @@ void Announcer::announce(const QString& text)
     m_notice->hide();
     m_notice->setAccessibleName(text);
     m_notice->show();
-}
-
-QString Announcer::lastAnnouncement() const
-{
-    return m_notice->accessibleName();
+    emit announced(text);
 }

@@ -14,8 +14,10 @@ public:
     explicit Announcer(QWidget* parent);
 
     void announce(const QString& text);
-    // What was announced last, as a screen reader finds it in the window.
-    QString lastAnnouncement() const;
+
+signals:
+    // After each announcement has been shown to screen readers.
+    void announced(const QString& text);
 
 private:
     QWidget* m_notice;

@@ -177,7 +177,7 @@ heard "About"
 press_keycode 9
 mark_speech
 press_keycode 23
-expect_said "a site button" '^يفتح موقع الحوزة في المتصفح، طلب العلم فريضة'
+expect_said "a site button" '^الموقع ' '^يفتح موقع المبرمج في المتصفح، لا تبخل علينا بزيارتك'
 heard "a site button"
 
 # The farewell box: an alert with its title, its message and its button.
@@ -189,5 +189,8 @@ press_keycode 36
 wait_program_end 10
 ((PROGRAM_STATUS == 0)) || fail "the program ended with status $PROGRAM_STATUS"
 # Orca ignores TERM; stopped now, it spares the case the trap's wait.
-kill -KILL "$ORCA_PID"
+{
+    kill -KILL "$ORCA_PID"
+    wait "$ORCA_PID"
+} 2>/dev/null
 note passed

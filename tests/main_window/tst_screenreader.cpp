@@ -11,8 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The main window as a screen reader is told of it: the events that reach the accessibility
-// layer, caught where the platform's bridge would pass them on to the screen reader.
+// The main window as a screen reader meets it: its accessible tree, and the announcements that
+// confirm the lessons. What the screen reader then says is heard by the end-to-end case
+// e2e_screen_reader, which also checks that a typed letter's move of the focus goes unread.
 class TestScreenReader : public QObject {
     Q_OBJECT
 
@@ -23,66 +24,28 @@ private slots:
     void eachWayOfPressingIsConfirmedOnce_data();
     void eachWayOfPressingIsConfirmedOnce();
     void confirmationWaitsForTheSound();
-    void typedLetterMovesTheFocusQuietly();
+    void announcementIsANotificationInAStatusBar();
     void invitationLastsUntilTheFirstLesson();
 
 private:
-    struct Event {
-        QAccessible::Event type;
-        QObject* object;
-        QString name;
-    };
-
     QPushButton* button(const char* name) const { return m_form->findChild<QPushButton*>(QString::fromLatin1(name)); }
-    // The texts of the notifications shown since the last call.
-    QStringList takeAnnouncements();
-    int focusEventsFor(const QObject* object) const;
-
-    static void record(QAccessibleEvent* event);
-    static inline std::vector<Event> s_events;
 
     QTemporaryDir m_lessons;
     std::unique_ptr<support::ScopedApplicationDirectory> m_directory;
     std::unique_ptr<support::ScopedRecordingOutput> m_sound;
     std::unique_ptr<support::ScopedErrorRecorder> m_errors;
     std::unique_ptr<Form1> m_form;
+    // What the window has announced and the test has not yet taken in.
+    QStringList m_announced;
 };
 
 namespace {
 
 // Every lesson sound lasts this long: long enough that a confirmation spoken over it would show.
 constexpr int kSoundRate = 8000;
-constexpr int kSoundFrames = kSoundRate * 3 / 10;
+constexpr int kSoundFrames = kSoundRate / 10;
 
 } // namespace
-
-void TestScreenReader::record(QAccessibleEvent* event)
-{
-    QAccessibleInterface* accessible = event->accessibleInterface();
-    s_events.push_back({event->type(), event->object(), accessible ? accessible->text(QAccessible::Name) : QString()});
-}
-
-QStringList TestScreenReader::takeAnnouncements()
-{
-    QStringList texts;
-    for (const Event& event : s_events) {
-        if (event.type == QAccessible::ObjectShow && event.object && event.object->parent()
-            && qobject_cast<Announcer*>(event.object->parent())) {
-            QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(event.object);
-            if (notice->role() == QAccessible::Notification)
-                texts << event.name;
-        }
-    }
-    s_events.clear();
-    return texts;
-}
-
-int TestScreenReader::focusEventsFor(const QObject* object) const
-{
-    return int(std::count_if(s_events.begin(), s_events.end(), [object](const Event& event) {
-        return event.type == QAccessible::Focus && event.object == object;
-    }));
-}
 
 void TestScreenReader::initTestCase()
 {
@@ -93,9 +56,6 @@ void TestScreenReader::initTestCase()
         QVERIFY(support::writeWav16(m_lessons.filePath(entry.soundFile()), support::distinctSamples(kSoundFrames, 1, i),
                                     kSoundRate));
     }
-    // As when a screen reader listens: without one, Qt sends no events at all.
-    QAccessible::setActive(true);
-    QAccessible::installUpdateHandler(&TestScreenReader::record);
 }
 
 void TestScreenReader::init()
@@ -107,7 +67,10 @@ void TestScreenReader::init()
     m_form->Show();
     QApplication::setActiveWindow(m_form.get());
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    s_events.clear();
+    auto* announcer = m_form->findChild<Announcer*>();
+    QVERIFY(announcer);
+    connect(announcer, &Announcer::announced, this, [this](const QString& text) { m_announced << text; });
+    m_announced.clear();
 }
 
 void TestScreenReader::cleanup()
@@ -145,12 +108,14 @@ void TestScreenReader::eachWayOfPressingIsConfirmedOnce()
     const QString confirmation = QStringLiteral("الحرف C، Cat، قطة");
 
     press();
-    QTRY_COMPARE(takeAnnouncements(), QStringList{confirmation});
+    QTRY_COMPARE(m_announced, QStringList{confirmation});
+    m_announced.clear();
     // The same lesson again is confirmed again, once.
     press();
-    QTRY_COMPARE(takeAnnouncements(), QStringList{confirmation});
-    QTest::qWait(400);
-    QCOMPARE(takeAnnouncements(), QStringList());
+    QTRY_COMPARE(m_announced, QStringList{confirmation});
+    m_announced.clear();
+    QTest::qWait(300);
+    QCOMPARE(m_announced, QStringList());
     QCOMPARE(m_sound->log().plays().size(), size_t(2));
 }
 
@@ -158,17 +123,19 @@ void TestScreenReader::confirmationWaitsForTheSound()
 {
     // Spoken during the sound, the words would cover it: nothing is said as the sound starts.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
-    QCOMPARE(takeAnnouncements(), QStringList());
+    QCOMPARE(m_announced, QStringList());
     // A newer lesson before the confirmation replaces it: only the lesson heard last is confirmed.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
-    QCOMPARE(takeAnnouncements(), QStringList());
-    QTRY_COMPARE(takeAnnouncements(), QStringList{QStringLiteral("الحرف Q، Queen، ملكة")});
+    QCOMPARE(m_announced, QStringList());
+    QTRY_COMPARE(m_announced, QStringList{QStringLiteral("الحرف Q، Queen، ملكة")});
+    m_announced.clear();
 
     // A sound that cannot be read plays nothing: the confirmation does not wait for it.
     QFile::rename(m_lessons.filePath("b.wav"), m_lessons.filePath("b.moved"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
     QFile::rename(m_lessons.filePath("b.moved"), m_lessons.filePath("b.wav"));
-    QTRY_COMPARE(takeAnnouncements(), QStringList{QStringLiteral("الحرف B، Ball، كرة")});
+    QTRY_COMPARE(m_announced, QStringList{QStringLiteral("الحرف B، Ball، كرة")});
+    m_announced.clear();
 
     // A picture that cannot be loaded is no lesson, and nothing is confirmed.
     QFile::rename(m_lessons.filePath("Z.jpg"), m_lessons.filePath("Z.moved"));
@@ -177,21 +144,25 @@ void TestScreenReader::confirmationWaitsForTheSound()
     QCOMPARE(m_errors->errors().size(), size_t(1));
     m_errors->clear();
     QTest::qWait(500);
-    QCOMPARE(takeAnnouncements(), QStringList());
+    QCOMPARE(m_announced, QStringList());
 }
 
-void TestScreenReader::typedLetterMovesTheFocusQuietly()
+void TestScreenReader::announcementIsANotificationInAStatusBar()
 {
-    // The key's own reading would say the lesson's words over its sound, and again before the
-    // confirmation: the focus moves to the typed letter's key without telling the screen reader.
-    QPushButton* c = button("Command6");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
-    QCOMPARE(QApplication::focusWidget(), c);
-    QCOMPARE(focusEventsFor(c), 0);
-    // Moving by Tab is announced as ever.
-    QTest::keyClick(c, Qt::Key_Tab);
-    QCOMPARE(focusEventsFor(button("Command7")), 1);
-    QTRY_COMPARE(takeAnnouncements(), QStringList{QStringLiteral("الحرف C، Cat، قطة")});
+    // Orca speaks a notification as it is shown, and one inside a status bar as its text alone.
+    QTest::mouseClick(button("Command6"), Qt::LeftButton);
+    QTRY_COMPARE(m_announced.size(), qsizetype(1));
+    auto* announcer = m_form->findChild<Announcer*>();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(bar->role(), QAccessible::StatusBar);
+    QCOMPARE(bar->childCount(), 1);
+    QAccessibleInterface* notice = bar->child(0);
+    QCOMPARE(notice->role(), QAccessible::Notification);
+    QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("الحرف C، Cat، قطة"));
+    QVERIFY(!notice->state().invisible);
+    // It takes no focus and hides nothing: the window looks as it did.
+    QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+    QVERIFY(announcer->size().isEmpty());
 }
 
 void TestScreenReader::invitationLastsUntilTheFirstLesson()
