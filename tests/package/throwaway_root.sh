@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Throwaway Debian 12 roots for the package cases, sourced by clean_system.sh and fresh_root.sh.
 #   make_root ROOT LOG [mmdebstrap options...]   a bookworm root from Debian's mirror
 #   in_root ROOT COMMAND...                      COMMAND with ROOT's /proc, /dev, /sys and /tmp mounted
