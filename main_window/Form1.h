@@ -6,7 +6,7 @@
 // Typing a letter presses its key; the arrow keys move the focus over the keypad by position.
 
 #include "main_window/LetterCatalogue.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <QGroupBox>
 #include <QPointer>
