@@ -2,12 +2,12 @@
 
 #include "Sites.h"
 #include "assets/ApplicationIcon.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Skin.h"
-#include "platform/SkinLabel.h"
-#include "platform/Twips.h"
-#include "platform/UnhandledErrors.h"
+#include "platform/forms/MousePointer.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Skin.h"
+#include "platform/forms/SkinLabel.h"
+#include "platform/forms/Twips.h"
+#include "platform/runtime/UnhandledErrors.h"
 #include "system_services/OpenSite.h"
 
 #include <QColor>

@@ -8,7 +8,7 @@
 // in words once its sound has ended, wherever the focus is.
 
 #include "main_window/LetterCatalogue.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <QGroupBox>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "Sites.h"
 #include "about_window/Form2.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Skin.h"
-#include "platform/SkinLabel.h"
-#include "platform/Twips.h"
+#include "platform/forms/MousePointer.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Skin.h"
+#include "platform/forms/SkinLabel.h"
+#include "platform/forms/Twips.h"
 #include "support/RecordingShellExecute.h"
 
 #include <QAccessible>

@@ -5,10 +5,10 @@
 # and the farewell box with Qt's buttons in Arabic. The error box's detail keeps the file's path
 # whole inside the Arabic text, and stderr keeps the plain text.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 150
 
-WORDS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/lessons" && pwd)/words.tsv
+WORDS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets/letters" && pwd)/words.tsv
 APP_NAME='طربلون'
 ABOUT_TITLE='حول البرنامج'
 FAREWELL_TITLE='مكتبة زنكلوني للمعلومات الدينية'

@@ -6,7 +6,7 @@
 # frame, About and its portrait, and the farewell box. It also prints how long after the lesson
 # sound's first audible sample the lesson is first spoken.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 150
 rig_require orca speech-dispatcher openbox
 

@@ -1,7 +1,7 @@
 #include "main_window/Form1.h"
 #include "main_window/LetterCatalogue.h"
-#include "platform/ImageView.h"
-#include "platform/PictureBox.h"
+#include "platform/forms/ImageView.h"
+#include "platform/forms/PictureBox.h"
 #include "support/Fixtures.h"
 #include "support/RecordingAudioOutput.h"
 #include "support/SoundFiles.h"
@@ -53,7 +53,7 @@ const LetterEntry& entryFor(QChar letter)
 QHash<QChar, QString> lessonWords()
 {
     QHash<QChar, QString> words;
-    QFile file(QFINDTESTDATA("../../tools/lessons/words.tsv"));
+    QFile file(QFINDTESTDATA("../../assets/letters/words.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return words;
     for (const QByteArray& line : file.readAll().split('\n')) {
