@@ -92,8 +92,6 @@ count_said() { COUNT=$(said | grep -cE -- "$1"); }
 # heard WHAT: notes what Orca said since the mark, for the log.
 heard() { note "$1: $(said | tr '\n' '/')"; }
 
-px() { echo $((($1 + $2 / 2) * 2 / 15 / 2)); }
-
 # The first audible sample of the recording after byte FROM, as seconds after FROM.
 sound_onset() {
     /usr/bin/python3 - "$RECORDING" "$1" <<'PY'
@@ -180,9 +178,14 @@ press_keycode 23
 expect_said "a site button" '^الموقع ' '^يفتح موقع المبرمج في المتصفح، لا تبخل علينا بزيارتك'
 heard "a site button"
 
-# The farewell box: an alert with its title, its message and its button.
+# Exit, reached with the arrow key beside the site button, and its farewell box: an alert with its
+# title, its message and its button. (A mouse click that Orca takes in after the box has appeared
+# makes it take the box for the active window unannounced: a blind user presses keys.)
 mark_speech
-click_at "$(px $((120 + 6960)) 975)" "$(px $((5160 + 1200)) 375)"
+press_keycode 114
+expect_said "Exit" '^خروج ' '^زنكلوني يقول، رافقتك السلامة'
+mark_speech
+press_keycode 65
 expect_said "the farewell box" 'مكتبة زنكلوني للمعلومات الدينية' 'زنكلوني يتمنى لكم الفائدة ويسألكم الدعاء' '^حسنًا'
 heard "the farewell box"
 press_keycode 36
