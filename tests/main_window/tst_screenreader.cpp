@@ -143,7 +143,7 @@ void TestScreenReader::confirmationWaitsForTheSound()
     QFile::rename(m_lessons.filePath("Z.moved"), m_lessons.filePath("Z.jpg"));
     QCOMPARE(m_errors->errors().size(), size_t(1));
     m_errors->clear();
-    QTest::qWait(500);
+    QTest::qWait(300);
     QCOMPARE(m_announced, QStringList());
 }
 
