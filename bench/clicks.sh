@@ -6,17 +6,17 @@
 #   bench/clicks.sh BUILD_DIR pulseaudio|pipewire OUT.json [APP_DIR]
 # APP_DIR holds the program and its lesson files (default BUILD_DIR), so that another build's
 # program and files can be timed with this build's tools. bench/run.sh calls it once per server.
-# shellcheck source=tests/e2e/rig.sh
+# shellcheck source=tests/rig/rig.sh
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?the build directory}" && pwd) || exit 2
 server=${2:?pulseaudio or pipewire}
 out=${3:?the JSON file to write}
 app=$(cd "${4:-$build}" && pwd) || exit 2
 # Letters A to J, the first row's first ten keys: each click plays another lesson's sound.
-CLICK_LETTERS=(a b c d e f g h i j)
+CLICK_LETTERS=ABCDEFGHIJ
 RECORDER_LATENCY_MS=20
 
-source "$here/../tests/e2e/rig.sh"
+source "$here/../tests/rig/rig.sh"
 RIG_PROGRAM_DIR=$app
 rig_begin "$build" 300
 start_xvfb
@@ -28,10 +28,12 @@ esac
 
 files=()
 positions=()
-for ((column = 0; column < ${#CLICK_LETTERS[@]}; column++)); do
-    files+=("$app/${CLICK_LETTERS[column]}.wav")
-    # Letter keys of the first row: 41 x 25 at (16 + 48 * column, 360) in the client area.
-    positions+=("$((16 + 48 * column + 20)),$((360 + 12))")
+for ((column = 0; column < ${#CLICK_LETTERS}; column++)); do
+    letter=${CLICK_LETTERS:column:1}
+    files+=("$app/${letter,,}.wav")
+    # The letter's key, in the client area (tests/rig/layout.sh).
+    key_centre "$letter"
+    positions+=("$X,$Y")
 done
 (exec "$build/bench/bare_sound" "${files[@]}") >"$RIG_TMP/bare_sound.log" 2>&1 &
 rig_track $!
@@ -43,8 +45,8 @@ sleep 1
 fifo=$RIG_TMP/onset.fifo
 mkfifo "$fifo"
 # Both ends of the fifo open inside background jobs, so that neither blocks the script.
-# The picture frame: 537 x 337 at (8, 8) in the client area.
-(exec "$build/bench/click_timing" "$bare_win" "$WIN" 8,8,537,337 "${positions[@]}" <"$fifo" \
+# The picture frame, in the client area.
+(exec "$build/bench/click_timing" "$bare_win" "$WIN" "$FRAME_X,$FRAME_Y,$FRAME_W,$FRAME_H" "${positions[@]}" <"$fifo" \
     >"$out" 2>"$out.log") &
 timing_pid=$!
 rig_track "$timing_pid"

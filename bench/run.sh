@@ -20,7 +20,7 @@
 #   bench/run.sh BUILD_DIR clicks  runs part 4 alone.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
-# shellcheck source=tests/e2e/rig.sh
+# shellcheck source=tests/rig/rig.sh
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-build-bench}" && pwd) || exit 2
 only=${2:-}
@@ -56,7 +56,7 @@ if [[ $only != clicks ]]; then
         { cat "$out/memory.log" >&2; exit 1; }
 
     # Start-up runs on the end-to-end rig's private display and audio server, cleaned up on exit.
-    source "$here/../tests/e2e/rig.sh"
+    source "$here/../tests/rig/rig.sh"
     rig_begin "$build" 900
     start_xvfb
     start_tray
