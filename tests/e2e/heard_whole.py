@@ -21,8 +21,10 @@ import wave
 RATE = 48000
 CHANNELS = 2
 BLOCK = RATE * 5 // 1000
-# Blocks of the sound quieter than this (-60 dBFS) are left out: a difference there is inaudible.
-AUDIBLE = 32768 * 10 ** (-60 / 20)
+# Blocks of the sound quieter than this (-40 dBFS, where a lesson's speech is first heard) are left
+# out: the quiet lead before a lesson's speech lies below it, and on PulseAudio a stream's first few
+# milliseconds do not always reach the null sink's monitor.
+AUDIBLE = 32768 * 10 ** (-40 / 20)
 # Where the sound is audible, the difference must lie this far below it.
 MATCH_DB = 30.0
 
@@ -57,7 +59,7 @@ def find_lag(recorded, sound):
     width = RATE // 100 * CHANNELS
     for start in range(0, len(sound) - width + 1, width):
         chunk = sound[start:start + width]
-        if max(abs(s) for s in chunk) < AUDIBLE * 10:
+        if max(abs(s) for s in chunk) < AUDIBLE * 3:
             continue
         found = recorded_bytes.find(chunk.tobytes())
         while found >= 0 and found % (2 * CHANNELS):
