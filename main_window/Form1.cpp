@@ -36,7 +36,7 @@ struct Form1::CommandButton {
     int tabIndex;
     const char* caption;
     const char* toolTip;
-    const char* opens;      // what a screen reader adds to the tool tip: where the button leads
+    const char* opens; // what a screen reader adds to the tool tip: where the button leads
     MousePointer pointer;
     void (Form1::*click)();
 };

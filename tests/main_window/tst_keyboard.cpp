@@ -195,6 +195,7 @@ void TestKeyboard::accessibleTexts_data()
     for (const LetterEntry& entry : kLetterCatalogue)
         QTest::newRow(entry.button) << QString::fromLatin1(entry.button) << QString(QChar(entry.letter))
                                     << words.value(QChar(entry.letter));
+    // clang-format off
     QTest::newRow("Pic1") << "Pic1" << "صورة الدرس" << "لا صورة بعد: اضغط حرفًا لترى صورته وتسمع صوته";
     QTest::newRow("About") << "Command10" << "نبذة" << "حول البرنامج والمبرمج";
     QTest::newRow("author's site") << "Command11" << "الموقع"
@@ -202,6 +203,7 @@ void TestKeyboard::accessibleTexts_data()
     QTest::newRow("library's site") << "Command12" << "المكتبة" << "الكتاب خير جليس. يفتح موقع المكتبة في المتصفح";
     QTest::newRow("seminary's site") << "Command13" << "الحوزة" << "طلب العلم فريضة. يفتح موقع الحوزة في المتصفح";
     QTest::newRow("Exit") << "Command14" << "خروج" << "زنكلوني يقول: رافقتك السلامة";
+    // clang-format on
 }
 
 void TestKeyboard::accessibleTexts()
