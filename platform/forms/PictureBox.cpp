@@ -1,15 +1,29 @@
 #include "platform/forms/PictureBox.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
+namespace {
+
+// To a screen reader the box is a picture: it announces an image as it takes the focus, where it
+// passes over a frame of no particular kind in silence.
+QAccessibleInterface* pictureBoxAccessible(const QString&, QObject* object)
+{
+    if (auto* box = qobject_cast<PictureBox*>(object))
+        return new QAccessibleWidget(box, QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
 
 PictureBox::PictureBox(QWidget* parent)
     : QFrame(parent)
     , m_client(new QWidget(this))
 {
+    [[maybe_unused]] static const bool accessible = (QAccessible::installFactory(pictureBoxAccessible), true);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);

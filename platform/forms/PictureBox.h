@@ -4,7 +4,7 @@
 // border, and clipped to it. It can take the focus and reports clicks, and Space, Return or Enter
 // while it has the focus, as clicks. It may carry a picture of its own, drawn unscaled at the
 // client area's top-left beneath the children and clipped like them; without a picture it draws
-// the hint the skin gives it, centred, beneath the children.
+// the hint the skin gives it, centred, beneath the children. Screen readers meet it as an image.
 
 #include <QFrame>
 #include <QPixmap>

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -26,6 +27,8 @@ public:
 
     // What the header declares: frames times channels.
     qint64 declaredSamples() const;
+    // How long the sound plays, from the header's frames and rate.
+    std::chrono::milliseconds declaredDuration() const;
 
     // Decodes the whole file; null when no frame could be read, or when `cancelled` turns true
     // while it reads. A reader reads once.

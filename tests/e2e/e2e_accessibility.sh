@@ -67,13 +67,13 @@ words = {}
 for line in open(sys.argv[1], encoding="utf-8"):
     fields = line.rstrip("\n").split("\t")
     if len(fields) >= 4 and not line.startswith("#"):
-        words[fields[0]] = fields[2] + " — " + fields[3]
+        words[fields[0]] = fields[2] + "، " + fields[3]
 app = program()
 for letter, described in sorted(words.items()):
     key = find(app, pyatspi.ROLE_PUSH_BUTTON, letter)
     assert key.description == described, (letter, key.description, described)
-frame = find(app, None, "صورة الدرس")
-assert arabic(frame.description), frame.description
+frame = find(app, pyatspi.ROLE_IMAGE)
+assert frame.name.startswith("صورة الدرس") and arabic(frame.description), (frame.name, frame.description)
 for name in ("الموقع", "المكتبة", "الحوزة"):
     site = find(app, pyatspi.ROLE_PUSH_BUTTON, name)
     assert "المتصفح" in site.description, (name, site.description)
@@ -88,10 +88,10 @@ from gi.repository import GLib
 from Xlib import X, display
 from Xlib.ext import xtest
 from tree import *
-frame = find(program(), None, "صورة الدرس")
+frame = find(program(), pyatspi.ROLE_IMAGE)
 heard = []
 def on_change(event):
-    if event.source.name == "صورة الدرس":
+    if event.source.getRole() == pyatspi.ROLE_IMAGE:
         heard.append(event.source.description)
         pyatspi.Registry.stop()
 def press_c():
