@@ -7,6 +7,7 @@
 # APP_DIR holds the program and its lesson files (default BUILD_DIR), so that another build's
 # program and files can be timed with this build's tools. bench/run.sh calls it once per server.
 # shellcheck source=tests/rig/rig.sh
+set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?the build directory}" && pwd) || exit 2
 server=${2:?pulseaudio or pipewire}

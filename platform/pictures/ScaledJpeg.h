@@ -15,7 +15,11 @@
 namespace platform {
 
 struct ScaledJpeg {
-    enum class Outcome { Decoded, Corrupt, NotForThisDecoder };
+    enum class Outcome {
+        Decoded,
+        Corrupt,
+        NotForThisDecoder,
+    };
     Outcome outcome = Outcome::NotForThisDecoder;
     QImage image;
     // libjpeg's own words for what is wrong with the data (Corrupt only).

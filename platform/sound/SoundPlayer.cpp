@@ -64,6 +64,7 @@ void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, bool l
                              generation = m_generation]() mutable {
         std::shared_ptr<const PcmClip> clip = reader->read(cancelled.get());
         reader.reset();
+        // clang-format off
         QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
             // A newer call has cancelled this one, and its result is dropped.
             if (generation != m_generation)
@@ -72,6 +73,7 @@ void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, bool l
             if (clip)
                 output().play(clip, loop);
         }, Qt::QueuedConnection);
+        // clang-format on
     });
 }
 

@@ -7,6 +7,7 @@
 # The sound server is a PulseAudio daemon unless the second argument asks for PipeWire with its
 # PulseAudio service (then the case leaves out the part without a server). RIG_LESSON_LETTERS picks
 # other letters to hear, e.g. all 26.
+set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 read -r -a letters <<<"${RIG_LESSON_LETTERS:-A H K S W Z}"
