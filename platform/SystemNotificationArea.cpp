@@ -3,16 +3,10 @@
 #include "platform/WindowMessage.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <algorithm>
 #include <array>
-#include <set>
 #include <utility>
 
 namespace platform {
@@ -42,66 +36,14 @@ QIcon shownIcon(const QIcon& icon)
     return QIcon(blank);
 }
 
-class SystemIcon;
-
-// Every icon shown through the desktop, so that the D-Bus area's arrival can reach them all.
-std::set<SystemIcon*>& liveIcons()
-{
-    static std::set<SystemIcon*> icons;
-    return icons;
-}
-
 class SystemIcon : public NotificationAreaIcon {
 public:
     SystemIcon(QWidget* window, const QIcon& icon, const QString& tip, MouseActivity activity)
-        : m_window(window)
-        , m_picture(shownIcon(icon))
-        , m_tip(tip)
-        , m_activity(std::move(activity))
+        : m_icon(new QSystemTrayIcon(shownIcon(icon), window))
     {
-        make();
-        liveIcons().insert(this);
-    }
-
-    ~SystemIcon() override
-    {
-        liveIcons().erase(this);
-        drop();
-    }
-
-    void setIcon(const QIcon& icon) override
-    {
-        m_picture = shownIcon(icon);
-        if (m_icon)
-            m_icon->setIcon(m_picture);
-    }
-
-    void setToolTip(const QString& tip) override
-    {
-        m_tip = tip;
-        if (m_icon)
-            m_icon->setToolTip(tip);
-    }
-
-    // Qt chooses between the D-Bus area and XEmbed when it makes an icon; a new one chooses again
-    // among the areas there are now.
-    void remake()
-    {
-        drop();
-        make();
-    }
-
-private:
-    // Shown even while the desktop has no area: Qt then waits for one (XEmbed) or registers the
-    // item as soon as a watcher appears (D-Bus), and registers again after either restarts.
-    void make()
-    {
-        if (!m_window)
-            return;
-        m_icon = new QSystemTrayIcon(m_picture, m_window);
-        m_icon->setToolTip(m_tip);
+        m_icon->setToolTip(tip);
         QObject::connect(m_icon, &QSystemTrayIcon::activated, m_icon,
-                         [activity = m_activity](QSystemTrayIcon::ActivationReason reason) {
+                         [activity = std::move(activity)](QSystemTrayIcon::ActivationReason reason) {
                              for (const ActivationMessages& row : kActivationMessages) {
                                  if (row.reason != reason)
                                      continue;
@@ -114,7 +56,7 @@ private:
         m_icon->show();
     }
 
-    void drop()
+    ~SystemIcon() override
     {
         // The window deletes the icon with itself; after the application is gone there is no
         // desktop left to take it from.
@@ -122,44 +64,32 @@ private:
             delete m_icon.data();
     }
 
-    QPointer<QWidget> m_window;
-    QIcon m_picture;
-    QString m_tip;
-    MouseActivity m_activity;
+    void setIcon(const QIcon& icon) override
+    {
+        if (m_icon)
+            m_icon->setIcon(shownIcon(icon));
+    }
+
+    void setToolTip(const QString& tip) override
+    {
+        if (m_icon)
+            m_icon->setToolTip(tip);
+    }
+
+private:
     QPointer<QSystemTrayIcon> m_icon;
 };
 
-// Under X11 Qt uses the D-Bus area only when a host is there as the icon is made, and XEmbed
-// otherwise, for good: an icon made before a panel or an extension brings the D-Bus area would
-// never show in it. So when a StatusNotifierWatcher comes onto the session bus and none of the
-// program's items is registered there (Qt names them after the process), the icons are made anew.
-// Elsewhere, and for an icon already on the bus, Qt follows the watcher by itself.
-void watchForDBusArea()
-{
-    static QPointer<QDBusServiceWatcher> watcher;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (watcher || !bus.isConnected())
-        return;
-    watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
-                                      QDBusServiceWatcher::WatchForRegistration, QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, [] {
-        const QString ours = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
-        const QDBusReply<QStringList> names = QDBusConnection::sessionBus().interface()->registeredServiceNames();
-        if (names.isValid()
-            && std::any_of(names.value().cbegin(), names.value().cend(),
-                           [&ours](const QString& name) { return name.startsWith(ours); }))
-            return;
-        for (SystemIcon* icon : liveIcons())
-            icon->remake();
-    });
-}
-
+// The icon is shown even while the desktop has no area: Qt then docks it as soon as an XEmbed tray
+// appears, or registers the item as soon as a StatusNotifierWatcher does, and again after either
+// restarts. (Under X11 Qt chooses once, with the first icon, and keeps to it: D-Bus when a host is
+// there then, XEmbed otherwise.) Where no area ever comes, the icon and its tip stay unseen: the
+// windows keep their own tips and take nothing of the icon's.
 class SystemNotificationArea : public NotificationArea {
 public:
     std::unique_ptr<NotificationAreaIcon> addIcon(QWidget* window, const QIcon& icon, const QString& tip,
                                                   MouseActivity activity) override
     {
-        watchForDBusArea();
         return std::make_unique<SystemIcon>(window, icon, tip, std::move(activity));
     }
 };
