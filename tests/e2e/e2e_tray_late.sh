@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The notification-area icon under X follows the tray that comes after the program, as a panel that
-# starts late at login does: the program starts on a desktop with no tray at all, then an XEmbed
-# tray host (trayer) starts and the portrait docks in it, and again after the host restarts. The
-# program runs on through it all. (The D-Bus area that comes late is e2e_wayland's.)
+# starts late at login or an extension switched on later does: the program starts on a desktop with
+# no tray at all, then an XEmbed tray host (trayer) starts and the portrait docks in it, and again
+# after the host restarts; then a D-Bus area (a StatusNotifierWatcher) comes onto the session bus,
+# and the icon moves there, one icon and not one in each. The program runs on through it all.
+# (e2e_wayland has the D-Bus area that comes late, and restarts, on Wayland.)
 set -uo pipefail
 # shellcheck source=tests/e2e/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
 rig_begin "$1" 60
 
 start_xvfb
+start_session_bus
 start_program
 rig_tray_window && fail "a tray host runs before the case started one"
 [[ $(xprop -id "$WIN" WM_CLASS) =~ =\ \"([^\"]+)\" ]] || fail "the main window has no WM_CLASS"
@@ -40,6 +43,11 @@ tray_gone() { ! rig_tray_window; }
 wait_for 5 "the tray host's window to go after it was stopped" tray_gone
 start_tray
 expect_docked "again" restarted
+
+start_status_notifier_watcher
+expect_item "after the program" 1
+icon_undocked() { [[ -z $(docked_icons) ]]; }
+wait_for 5 "the icon to leave the XEmbed panel once it shows in the D-Bus area" icon_undocked
 
 program_alive || fail "the program ended while the trays came and went"
 ! grep -q '^tarbalun: ' "$PROGRAM_LOG" || fail "the program reported errors: $(grep '^tarbalun: ' "$PROGRAM_LOG")"

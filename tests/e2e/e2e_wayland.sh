@@ -11,8 +11,6 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
 rig_begin "$1" 90
 
-TIP='برنامج سلفنداري'
-STATUS_NOTIFIER=$(dirname "${BASH_SOURCE[0]}")/status_notifier.py
 
 # The H key, where the focus starts, with its ring: row 0, column 7 of the keypad.
 FOCUS_RING='rectangle 348,356 397,389'
@@ -58,37 +56,10 @@ window_shown() {
 poll 20 window_shown || fail "the window does not show on Wayland as on X11 (window $BOX, client area difference ${DIFF:-none}); $SHOT"
 note "window $BOX, its client area $CLIENT matches the X11 one (difference $DIFF)"
 
-ITEMS=$RIG_TMP/items.txt
-: >"$ITEMS"
-start_watcher() {
-    rig_spawn /usr/bin/python3 "$STATUS_NOTIFIER" watcher "$ITEMS" 2>>"$RIG_TMP/watcher.log"
-    WATCHER=$RIG_PID
-}
-# Qt names the item's service after the process: org.kde.StatusNotifierItem-PID-N.
-registrations() { grep -c "^org\.kde\.StatusNotifierItem-$PID-" "$ITEMS"; }
-registered() { (($(registrations) >= $1)); }
-expect_item() {
-    wait_for 10 "the item to register with the watcher $1" registered "$2"
-    local service
-    service=$(grep "^org\.kde\.StatusNotifierItem-$PID-" "$ITEMS" | tail -n 1)
-    ITEM=$(timeout 10 /usr/bin/python3 "$STATUS_NOTIFIER" item "$service" 2>&1) ||
-        fail "cannot read the item $service: $ITEM"
-    note "item $service: $(tr '\n' ';' <<<"$ITEM")"
-    grep -qx "tip $TIP" <<<"$ITEM" || fail "the item's tip is not '$TIP': $ITEM"
-    grep -qx 'status Active' <<<"$ITEM" || fail "the item is not active: $ITEM"
-    # The panel picks the size it draws at; the portrait is a photograph, many colours at any size.
-    [[ $(grep '^sizes ' <<<"$ITEM") == 'sizes 16x16 22x22 24x24 32x32 48x48 64x64' ]] ||
-        fail "the item's icon sizes are not the six the window carries: $ITEM"
-    local colours
-    colours=$(awk '/^colours / { print $2 }' <<<"$ITEM")
-    ((colours > 20)) || fail "the item's icon shows only $colours colours, not the portrait: $ITEM"
-}
-
-start_watcher
+start_status_notifier_watcher
 expect_item "after the program" 1
-kill -TERM "$WATCHER"
-wait "$WATCHER" 2>/dev/null
-start_watcher
+stop_status_notifier_watcher
+start_status_notifier_watcher
 expect_item "again after it restarted" 2
 
 program_alive || fail "the program ended while the notification area came and went"

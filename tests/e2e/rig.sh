@@ -82,8 +82,13 @@
 #                              the active keyboard layout decides what it types. Focuses nothing.
 #   RIG_PROGRAM_DIR            the directory start_program runs ./tarbalun from (default the build).
 #
-# Session bus and accessibility
+# Session bus, D-Bus notification area and accessibility
 #   start_session_bus          a private session D-Bus; exports DBUS_SESSION_BUS_ADDRESS.
+#   start_status_notifier_watcher   a StatusNotifierWatcher with a host, as a panel brings, on the
+#                              session bus; it lists the items that register in ITEMS.
+#   stop_status_notifier_watcher    stops it, as a panel that ends.
+#   expect_item WHEN N         waits until the program's item has registered N times, then checks
+#                              what a panel shows of it: the portrait at six sizes, the tip, active.
 #   start_accessibility        a session D-Bus and the accessibility bus on it; a program started
 #                              afterwards shows its accessible tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
 #   atspi [ARG...]             runs the Python script on stdin with pyatspi under /usr/bin/python3
@@ -530,6 +535,41 @@ start_accessibility() {
     rig_track $!
     wait_for 10 "the accessibility bus" rig_a11y_bus_answers
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+RIG_STATUS_NOTIFIER=$(dirname "${BASH_SOURCE[0]}")/status_notifier.py
+RIG_TRAY_TIP='برنامج سلفنداري'
+
+start_status_notifier_watcher() {
+    ITEMS=$RIG_TMP/items.txt
+    [[ -f $ITEMS ]] || : >"$ITEMS"
+    rig_spawn /usr/bin/python3 "$RIG_STATUS_NOTIFIER" watcher "$ITEMS" 2>>"$RIG_TMP/watcher.log"
+    RIG_WATCHER=$RIG_PID
+}
+
+stop_status_notifier_watcher() {
+    kill -TERM "$RIG_WATCHER"
+    wait "$RIG_WATCHER" 2>/dev/null
+}
+
+# Items are named after the process: org.kde.StatusNotifierItem-PID-N.
+rig_registrations() { grep -c "^org\.kde\.StatusNotifierItem-$PID-" "$ITEMS"; }
+rig_registered() { (($(rig_registrations) >= $1)); }
+
+expect_item() {
+    wait_for 10 "the item to register with the watcher $1" rig_registered "$2"
+    local service item colours
+    service=$(grep "^org\.kde\.StatusNotifierItem-$PID-" "$ITEMS" | tail -n 1)
+    item=$(timeout 10 /usr/bin/python3 "$RIG_STATUS_NOTIFIER" item "$service" 2>&1) ||
+        fail "cannot read the item $service: $item"
+    note "item $service: $(tr '\n' ';' <<<"$item")"
+    grep -qx "tip $RIG_TRAY_TIP" <<<"$item" || fail "the item's tip is not '$RIG_TRAY_TIP': $item"
+    grep -qx 'status Active' <<<"$item" || fail "the item is not active: $item"
+    # The panel picks the size it draws at; the portrait is a photograph, many colours at any size.
+    [[ $(grep '^sizes ' <<<"$item") == 'sizes 16x16 22x22 24x24 32x32 48x48 64x64' ]] ||
+        fail "the item's icon sizes are not the six the window carries: $item"
+    colours=$(awk '/^colours / { print $2 }' <<<"$item")
+    ((colours > 20)) || fail "the item's icon shows only $colours colours, not the portrait: $item"
 }
 
 atspi() {
