@@ -17,7 +17,7 @@
 #    the picture frame's first drawing (X DAMAGE). The program's first click is reported apart.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
-# shellcheck source=tests/e2e/rig.sh
+# shellcheck source=tests/rig/rig.sh
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-build-bench}" && pwd) || exit 2
 out=$build/bench-results
@@ -52,7 +52,7 @@ echo "memory over $LESSONS lessons (in-process)..." >&2
     { cat "$out/memory.log" >&2; exit 1; }
 
 # The rest runs on the end-to-end rig's private display and audio server, cleaned up on exit.
-source "$here/../tests/e2e/rig.sh"
+source "$here/../tests/rig/rig.sh"
 rig_begin "$build" 900
 start_xvfb
 start_tray
@@ -132,15 +132,17 @@ start_program
 # The program's first click is timed in a fresh process, after what it does once it is on screen.
 sleep 1
 positions=()
+letters=ABCDEFGHIJK
 for ((column = 0; column < CLICK_LETTERS; column++)); do
-    # Letter keys of the first row: 41 x 25 at (16 + 48 * column, 360) in the client area.
-    positions+=("$((16 + 48 * column + 20)),$((360 + 12))")
+    # Letter keys of the first row, in the client area (tests/rig/layout.sh).
+    key_centre "${letters:column:1}"
+    positions+=("$X,$Y")
 done
 fifo=$RIG_TMP/onset.fifo
 mkfifo "$fifo"
 # Both ends of the fifo open inside background jobs, so that neither blocks the script.
-# The picture frame: 537 x 337 at (8, 8) in the client area.
-(exec "$build/bench/click_timing" "$bare_win" "$WIN" 8,8,537,337 "${positions[@]}" <"$fifo" \
+# The picture frame, in the client area.
+(exec "$build/bench/click_timing" "$bare_win" "$WIN" "$FRAME_X,$FRAME_Y,$FRAME_W,$FRAME_H" "${positions[@]}" <"$fifo" \
     >"$out/clicks.json" 2>"$out/clicks.log") &
 timing_pid=$!
 rig_track "$timing_pid"

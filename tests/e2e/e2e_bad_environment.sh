@@ -6,8 +6,8 @@
 # user who runs it, no HOME, the C and an Arabic locale, no audio server, an audio server killed
 # in mid-sound and started again, no tray host, no xdg-open.
 set -uo pipefail
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 # shellcheck source=tests/e2e/bad_input.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bad_input.sh"
 rig_begin "$1" 170

@@ -3,8 +3,8 @@
 # the window's hints withhold (openbox does, for the _NET_WM_STATE message a pager, a shortcut tool
 # or wmctrl sends): the window stays at its size and is not left maximized. Both stay resizable.
 set -uo pipefail
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 60
 
 ABOUT_TITLE='حول البرنامج'
@@ -40,17 +40,15 @@ expect_not_maximized() {
     note "the $name stays $size after a maximize request"
 }
 
-sized "$WIN" 550x462 || fail "the main window starts at ${WIN_W}x${WIN_H}, not 550x462"
 MAIN=$WIN
-expect_not_maximized "$MAIN" 550x462 "main window"
+sized "$MAIN" "${MAIN_W}x$MAIN_H" || fail "the main window starts at ${WIN_W}x${WIN_H}, not ${MAIN_W}x$MAIN_H"
+expect_not_maximized "$MAIN" "${MAIN_W}x$MAIN_H" "main window"
 
-# The About button, at 3120,1200 in Frame1 (120,5160), 855 x 375 twips.
-click_at $(((120 + 3120 + 855 / 2) / 15)) $(((5160 + 1200 + 375 / 2) / 15)) "$MAIN"
+click_command about
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
-window_geometry "$ABOUT"
-ABOUT_SIZE=${WIN_W}x${WIN_H}
-expect_not_maximized "$ABOUT" "$ABOUT_SIZE" "About window"
+sized "$ABOUT" "${ABOUT_W}x$ABOUT_H" || fail "the About window starts at ${WIN_W}x${WIN_H}, not ${ABOUT_W}x$ABOUT_H"
+expect_not_maximized "$ABOUT" "${ABOUT_W}x$ABOUT_H" "About window"
 
 # Still resizable: a size the window manager is asked for is kept.
 timeout 5 wmctrl -i -r "$MAIN" -e 0,-1,-1,700,520 || fail "wmctrl cannot resize the main window"

@@ -6,8 +6,8 @@
 # and the icon moves there, one icon and not one in each. The program runs on through it all.
 # (e2e_wayland has the D-Bus area that comes late, and restarts, on Wayland.)
 set -uo pipefail
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 60
 
 start_xvfb

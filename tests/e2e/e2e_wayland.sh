@@ -7,23 +7,24 @@
 # registers with it, with the portrait at the six sizes the window carries and the tip, and again
 # after the watcher restarts. The program runs on through it all.
 set -uo pipefail
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 90
 
 
-# The H key, where the focus starts, with its ring: row 0, column 7 of the keypad.
-FOCUS_RING='rectangle 348,356 397,389'
+# The H key, where the focus starts, with its ring and a margin.
+key_centre H
+FOCUS_RING="rectangle $((X - KEY_W / 2 - 4)),$((Y - KEY_H / 2 - 4)) $((X + KEY_W / 2 + 4)),$((Y + KEY_H / 2 + 4))"
 
 # The reference: the client area on X11, reached through Qt's fallback.
 start_xvfb
 unset QT_QPA_PLATFORM
 export WAYLAND_DISPLAY=wayland-nobody
 start_program
-((WIN_W == 550 && WIN_H == 462)) || fail "on X11 the client area is $WIN_W x $WIN_H, not 550 x 462"
+((WIN_W == MAIN_W && WIN_H == MAIN_H)) || fail "on X11 the client area is $WIN_W x $WIN_H, not $MAIN_W x $MAIN_H"
 screenshot x11
 REFERENCE=$RIG_TMP/x11-client.png
-convert "$SHOT" -crop "$(client_region 0 0 550 462)" +repage -fill black -draw "$FOCUS_RING" "$REFERENCE" ||
+convert "$SHOT" -crop "$(client_region 0 0 "$MAIN_W" "$MAIN_H")" +repage -fill black -draw "$FOCUS_RING" "$REFERENCE" ||
     fail "cannot crop $SHOT"
 stop_program
 # No X server from here on: whatever shows, shows through Wayland.
@@ -44,9 +45,9 @@ window_shown() {
     BOX=$(convert "$SHOT" -bordercolor "$WESTON_BACKGROUND" -border 1 -trim -format '%wx%h%O' info: 2>&1)
     [[ $BOX =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
     local width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]} x=$((BASH_REMATCH[3] - 1)) y=$((BASH_REMATCH[4] - 1))
-    local border=$(((width - 550) / 2))
-    ((width >= 550 && height >= 462)) || return 1
-    CLIENT=550x462+$((x + border))+$((y + height - border - 462))
+    local border=$(((width - MAIN_W) / 2))
+    ((width >= MAIN_W && height >= MAIN_H)) || return 1
+    CLIENT=${MAIN_W}x$MAIN_H+$((x + border))+$((y + height - border - MAIN_H))
     # The reference lies at the origin: only the screenshot is cropped. Without input the Wayland
     # window never has the focus, so the focus ring on the H key is left out of both.
     DIFF=$(convert "$SHOT" -crop "$CLIENT" +repage "$REFERENCE" -fill black -draw "$FOCUS_RING" \

@@ -7,8 +7,8 @@
 # The main window appears; its X window class is the desktop entry's StartupWMClass, in ASCII, and
 # the tray icon carries the same class; the program carries the entry's name as its desktop file
 # name; a click on A shows A's picture from the program's own directory and plays its sound.
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 ROOT=$(cd "${1:?the installed root is the first argument}" && pwd)
 ROOT=${ROOT%/}
 RIG_PROGRAM=$ROOT/usr/bin/tarbalun
@@ -49,7 +49,6 @@ docked_icon() {
 }
 wait_for 10 "the tray icon of class $ENTRY_CLASS in the tray host's panel" docked_icon
 
-# The letter A's button, in the keypad frame at (8,344): 41 x 25 at 8 + 8, 344 + 16.
 loud_since() {
     recording_stats "$1"
     above "$REC_PEAK" 0.1 && above "$REC_RMS" 0.005
@@ -63,7 +62,7 @@ quiet_now() {
 }
 
 mark=$(recording_mark)
-click_at $((8 + 8 + 20)) $((344 + 16 + 12))
+click_letter A
 expect_picture "$PROGRAM_DIR/A.jpg" "after a click on A"
 wait_for 10 "the sound of A in the recording" loud_since "$mark"
 note "A: peak $REC_PEAK, RMS $REC_RMS"
