@@ -2,7 +2,9 @@
 
 // The application object. Besides Qt's own duties it is the last guard of the unhandled-error
 // handling: an error that escapes an event handler not run through runHandler is reported here
-// instead of leaving the event loop.
+// instead of leaving the event loop. It also keeps the surroundings from stopping the start: a
+// missing display ends the program with a word in Arabic (DisplayGuard), and a session bus that
+// does not answer is left out before any window calls it (SessionBusProbe).
 
 #include <QApplication>
 

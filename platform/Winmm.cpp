@@ -6,6 +6,9 @@
 #include <QApplication>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <thread>
 
 namespace platform::winmm {
@@ -17,6 +20,27 @@ namespace {
 constexpr qint64 kSamplesDecodedInCall = 256 * 1024;
 
 constexpr uint32_t kKnownFlags = SND_ASYNC | SND_NODEFAULT | SND_LOOP;
+
+// A sound that cannot be read for want of memory, or for any other failure of the reader, plays
+// as silence, as a missing sound does, on whichever thread it happens: the program goes on, and
+// stderr says why for whoever looks after the computer.
+template <typename Read>
+auto readQuietly(const QByteArray& path, Read read) noexcept -> decltype(read())
+{
+    const char* reason = nullptr;
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        reason = "الذاكرة لا تكفي لفكّ الصوت";
+    } catch (const std::exception&) {
+        reason = "تعذّرت قراءة الصوت";
+    } catch (...) {
+        reason = "تعذّرت قراءة الصوت";
+    }
+    std::fprintf(stderr, "tarbalun: تشغيل الصوت «%s»: %s\n", path.constData(), reason);
+    std::fflush(stderr);
+    return nullptr;
+}
 
 // The output, the thread that prepares it, and the thread that decodes a long sound. Lives on the
 // application's thread; every thread it starts is joined before it touches the output again.
@@ -71,22 +95,26 @@ public:
         }
     }
 
-    void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, bool loop)
+    void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop)
     {
         cancelDecoding();
         m_cancelled = std::make_shared<std::atomic<bool>>(false);
-        m_decoder = std::thread([this, reader = std::move(reader), cancelled = m_cancelled, loop,
+        m_decoder = std::thread([this, reader = std::move(reader), path, cancelled = m_cancelled, loop,
                                  generation = m_generation]() mutable {
-            std::shared_ptr<const PcmClip> clip = reader->read(cancelled.get());
+            std::shared_ptr<const PcmClip> clip
+                = readQuietly(path, [&] { return reader->read(cancelled.get()); });
             reader.reset();
-            QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
-                // A newer call has cancelled this one, and its result is dropped.
-                if (generation != m_generation)
-                    return;
-                m_decoder.join();
-                if (clip)
-                    output().play(clip, loop);
-            }, Qt::QueuedConnection);
+            readQuietly(path, [&] {
+                QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
+                    // A newer call has cancelled this one, and its result is dropped.
+                    if (generation != m_generation)
+                        return;
+                    m_decoder.join();
+                    if (clip)
+                        output().play(clip, loop);
+                }, Qt::QueuedConnection);
+                return nullptr;
+            });
         });
     }
 
@@ -157,13 +185,16 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
     // Looping needs asynchronous play: the system function ignores SND_LOOP without SND_ASYNC,
     // so a call with SND_LOOP | SND_NODEFAULT plays the sound once.
     const bool loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
-    std::unique_ptr<platform::SoundFileReader> reader = platform::SoundFileReader::open(QByteArray(path));
+    const QByteArray file(path);
+    std::unique_ptr<platform::SoundFileReader> reader
+        = readQuietly(file, [&] { return platform::SoundFileReader::open(file); });
     if (reader && reader->declaredSamples() > kSamplesDecodedInCall) {
         // The file is a sound; whether the output can play it is known only once it is decoded.
-        sound.decodeThenPlay(std::move(reader), loop);
+        sound.decodeThenPlay(std::move(reader), file, loop);
         return 1;
     }
-    const std::shared_ptr<const platform::PcmClip> clip = reader ? reader->read() : nullptr;
+    const std::shared_ptr<const platform::PcmClip> clip
+        = reader ? readQuietly(file, [&] { return reader->read(); }) : nullptr;
     if (!clip) {
         if (!(flags & SND_NODEFAULT))
             QApplication::beep();
