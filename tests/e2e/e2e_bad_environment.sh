@@ -226,11 +226,21 @@ EOF
     read -r LOUD_MS STRETCHES <<<"$out"
 }
 
+# Makes the pictures of the letters given small, so that a press costs the window little and the
+# pings time what the window waits for, not the decoding of a picture.
+use_small_pictures() {
+    local letter colours=(orange teal) i=0
+    for letter in "$@"; do
+        convert -size 16x16 "xc:${colours[i++ % 2]}" "$RIG_APP/$letter.jpg" || fail "ImageMagick cannot make a small picture"
+    done
+}
+
 # An audio server that is alive but does not answer (stopped) before the program first connects:
 # the presses show their pictures and the window answers at once, their sounds are dropped, and
 # the press after the server answers again plays.
 kill -STOP "$PULSE_PID"
 start_in "$RIG_TMP/frozen-server"
+use_small_pictures A Z
 watch_pings 5
 sleep 0.5
 click_letters 0.15 A Z A Z A Z A Z A Z A Z A Z A Z A Z A Z
@@ -245,11 +255,11 @@ finish_row "an audio server frozen before the first connection"
 
 # A sound file swapped, atomically and again and again, with a pipe nobody writes to: whichever the
 # program meets, it never waits in open() for a writer. The gap it must not have, between a check
-# and the open, is a few microseconds wide: many quick presses find it, each cheap (a small picture,
-# a short sound) so that the presses alone never keep the window from answering.
+# and the open, is a few microseconds wide: many quick presses find it. The window must answer
+# every ping within a second (a window stuck in open() answers none), during the presses and after.
 start_in "$RIG_TMP/pipe-swap"
 use_short_sounds D
-convert -size 16x16 xc:orange "$RIG_APP/D.jpg" || fail "ImageMagick cannot make a small picture"
+use_small_pictures D
 mkfifo "$RIG_APP/pipe"
 rig_spawn timeout 60 /usr/bin/python3 -c '
 import ctypes, os, sys
@@ -264,13 +274,13 @@ watch_pings 8
 click_letters 0.03 "${presses[@]}"
 pings_watched
 worst=$PING_WORST
-# A press near the end may have hung the window after the last ping of the presses.
-watch_pings 1
+# A press near the end may have stopped the window after the last ping of the presses.
+watch_pings 2
 pings_watched
 kill -TERM "$SWAPPER"
 ((PING_WORST > worst)) && worst=$PING_WORST
 note "a sound swapped for a pipe: the window answered every ping within $worst ms during and after 150 presses"
-((worst <= 150)) || fail "a sound swapped for a pipe: the window left a ping unanswered for $worst ms"
+((worst < 1000)) || fail "a sound swapped for a pipe: the window left a ping unanswered for $worst ms"
 program_alive || fail "a sound swapped for a pipe: the program ended"
 stop_program
 note "a sound swapped for a pipe: answers"
