@@ -62,9 +62,9 @@ private:
 // sound run dry. The caller's thread never waits for the server either: it only leaves the clip
 // for the main loop's thread, which connects (or connects again), creates the stream and feeds it.
 // A server that does not answer (stopped, or hung) therefore costs a press its sound, never the
-// window its responsiveness. Teardown never runs the program's event loop and never waits for the server:
-// under the main loop's lock it detaches the stream's callbacks, cancels its pending drain and
-// drops it, so that no callback can run afterwards with the playback it was given, whichever
+// window its responsiveness. Teardown never runs the program's event loop and never waits for the
+// server: under the main loop's lock it detaches the stream's callbacks, cancels its pending drain
+// and drops it, so that no callback can run afterwards with the playback it was given, whichever
 // thread tears down.
 class PulseAudioOutput : public AudioOutput {
 public:
