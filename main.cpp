@@ -1,11 +1,11 @@
 #include "ApplicationId.h"
 #include "main_window/Form1.h"
-#include "platform/Application.h"
-#include "platform/ArabicConventions.h"
-#include "platform/FirstPaint.h"
-#include "platform/FontConfiguration.h"
-#include "platform/ImageView.h"
-#include "platform/Winmm.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/ArabicConventions.h"
+#include "platform/runtime/FirstPaint.h"
+#include "platform/text/FontConfiguration.h"
+#include "platform/forms/ImageView.h"
+#include "platform/sound/Winmm.h"
 
 int main(int argc, char** argv)
 {

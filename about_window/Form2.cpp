@@ -2,12 +2,12 @@
 
 #include "Sites.h"
 #include "assets/ApplicationIcon.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Skin.h"
-#include "platform/SkinLabel.h"
-#include "platform/Twips.h"
-#include "platform/UnhandledErrors.h"
+#include "platform/forms/MousePointer.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Skin.h"
+#include "platform/forms/SkinLabel.h"
+#include "platform/forms/Twips.h"
+#include "platform/runtime/UnhandledErrors.h"
 #include "system_services/OpenSite.h"
 
 #include <QColor>
@@ -30,20 +30,25 @@ struct CreditLine {
     int tabIndex;
     bool title;
     const char* text;
+    // How a screen reader is to say the line, where the text itself would come out wrong: dashes,
+    // colons and slashes named aloud, dates as digits, the address as symbols. Null: as written.
+    const char* spoken;
 };
 
 constexpr int kCreditLineHeight = 255;
 
 // Top to bottom. Lines 3, 4 and 8 are the author's own: name, town and country, e-mail address.
 constexpr std::array<CreditLine, 8> kCredits{{
-    {"SkinLabel1", 120, 240, 1815, 9, true, "طربلون"},
-    {"SkinLabel2", 600, 600, 975, 8, false, "برمجة وإعداد"},
-    {"SkinLabel3", 360, 840, 1575, 7, false, "عبدالله الزنكلوني"},
-    {"SkinLabel4", 480, 1080, 1215, 6, false, "سترة - البحرين"},
-    {"SkinLabel5", 240, 1320, 1695, 5, false, "انتاج: 1/صفر/1429هج"},
-    {"SkinLabel6", 120, 1560, 1815, 4, false, "الموافق:8/فبراير/2008م"},
-    {"SkinLabel7", 120, 1920, 1815, 3, false, "راسلنا على العنوان التالي"},
-    {"SkinLabel8", 120, 2160, 1815, 2, false, "az@zankaloni.example"},
+    {"SkinLabel1", 120, 240, 1815, 9, true, "طربلون", nullptr},
+    {"SkinLabel2", 600, 600, 975, 8, false, "برمجة وإعداد", nullptr},
+    {"SkinLabel3", 360, 840, 1575, 7, false, "عبدالله الزنكلوني", nullptr},
+    {"SkinLabel4", 480, 1080, 1215, 6, false, "سترة - البحرين", "سترة، البحرين"},
+    {"SkinLabel5", 240, 1320, 1695, 5, false, "انتاج: 1/صفر/1429هج",
+     "انتاج، الأول من شهر صفر، سنة ألف وأربعمئة وتسع وعشرين للهجرة"},
+    {"SkinLabel6", 120, 1560, 1815, 4, false, "الموافق:8/فبراير/2008م",
+     "الموافق، الثامن من فبراير، سنة ألفين وثمانية للميلاد"},
+    {"SkinLabel7", 120, 1920, 1815, 3, false, "راسلنا على العنوان التالي", nullptr},
+    {"SkinLabel8", 120, 2160, 1815, 2, false, "az@zankaloni.example", "az آت zankaloni دوت example"},
 }};
 
 // The tab indexes run from the bottom line up; the lines are created in that order so that Qt's
@@ -92,8 +97,9 @@ void Form2::createControls()
     // Through QIcon, which picks portrait@2x.png on a screen that has twice the pixels.
     Pictuer1->setPicture(QIcon(QStringLiteral(":/portrait.png")).pixmap(QSize(100, 150), qApp->devicePixelRatio()));
     Pictuer1->setToolTip(QStringLiteral("حياك الله وبياك"));
+    // What it is and what it does come first; the greeting of the tool tip follows.
     Pictuer1->setAccessibleName(QStringLiteral("صورة المبرمج"));
-    Pictuer1->setAccessibleDescription(Pictuer1->toolTip() + QStringLiteral(". يفتح موقع المبرمج في المتصفح"));
+    Pictuer1->setAccessibleDescription(QStringLiteral("يفتح موقع المبرمج في المتصفح، ") + Pictuer1->toolTip());
     platform::setMousePointer(Pictuer1, platform::MousePointer::ArrowQuestion);
     platform::connectHandler(Pictuer1, &platform::PictureBox::clicked, this, [this] { Pictuer1_Click(); });
 
@@ -113,6 +119,8 @@ void Form2::createControls()
         label->setFont(font);
         label->setTitle(line->title);
         label->setText(QString::fromUtf8(line->text));
+        if (line->spoken)
+            label->setAccessibleName(QString::fromUtf8(line->spoken));
     }
     // A screen reader walks the lines in the order of the frame's children: raising each line in
     // turn puts them top to bottom there, while the focus chain keeps its order. The window's
@@ -121,7 +129,7 @@ void Form2::createControls()
     for (const CreditLine& line : kCredits) {
         auto* label = Frame2->findChild<QWidget*>(QString::fromLatin1(line.name));
         label->raise();
-        credits << QString::fromUtf8(line.text);
+        credits << QString::fromUtf8(line.spoken ? line.spoken : line.text);
     }
     setAccessibleDescription(credits.join(QLatin1Char('\n')));
 

@@ -5,7 +5,7 @@
 // deletes itself when the user closes it, so the next show builds and loads it afresh.
 // Escape closes it; Space or Return on the focused portrait opens the site as a click does.
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <QGroupBox>
 

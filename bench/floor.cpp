@@ -4,7 +4,7 @@
 // "Noto Sans Arabic", all at their places; no skin, no icon, no tray, no sound, no lesson code.
 
 #include "main_window/LetterCatalogue.h"
-#include "platform/Twips.h"
+#include "platform/forms/Twips.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -17,7 +17,7 @@
 #    the picture frame's first drawing (X DAMAGE). The program's first click is reported apart.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
-# shellcheck source=tests/e2e/rig.sh
+# shellcheck source=tests/rig/rig.sh
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-build-bench}" && pwd) || exit 2
 out=$build/bench-results
@@ -52,7 +52,7 @@ echo "memory over $LESSONS lessons (in-process)..." >&2
     { cat "$out/memory.log" >&2; exit 1; }
 
 # The rest runs on the end-to-end rig's private display and audio server, cleaned up on exit.
-source "$here/../tests/e2e/rig.sh"
+source "$here/../tests/rig/rig.sh"
 rig_begin "$build" 900
 start_xvfb
 start_tray

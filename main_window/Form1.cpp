@@ -1,20 +1,23 @@
 #include "main_window/Form1.h"
 
 #include "LessonWords.h"
+#include "main_window/Announcer.h"
 #include "Sites.h"
 #include "assets/ApplicationIcon.h"
 #include "about_window/Form2.h"
-#include "platform/ImageView.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Runtime.h"
-#include "platform/Skin.h"
-#include "platform/Twips.h"
-#include "platform/UnhandledErrors.h"
+#include "platform/forms/ImageView.h"
+#include "platform/forms/MousePointer.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/forms/Skin.h"
+#include "platform/sound/SoundFile.h"
+#include "platform/forms/Twips.h"
+#include "platform/runtime/UnhandledErrors.h"
 #include "system_services/Module1.h"
 #include "system_services/OpenSite.h"
 #include "system_services/SystemFunctions.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -34,7 +37,9 @@ struct Form1::CommandButton {
     int tabIndex;
     const char* caption;
     const char* toolTip;
-    const char* opens;      // what a screen reader adds to the tool tip: where the button leads
+    // What a screen reader says after the caption, where the tool tip does not read well aloud:
+    // where the button leads first, and no punctuation that a screen reader would name.
+    const char* spoken;
     MousePointer pointer;
     void (Form1::*click)();
 };
@@ -44,12 +49,58 @@ constexpr int kCommandRowTop = 1200;
 constexpr int kCommandRowHeight = 375;
 constexpr int kPic1TabIndex = 9;
 
-// The lesson's words as the card shows them, English first: "Apple — تفاحة".
+// Screen readers name a dash, a colon or a slash aloud; the Arabic comma they pass over, as a
+// pause. Every text meant for the ear joins its parts with it.
+const QString kPause = QStringLiteral("، ");
+
+// How long after the lesson sound's end the screen reader confirms the lesson: the sound reaches
+// the speakers a few tens of milliseconds after it starts, and its end must not be spoken over.
+constexpr std::chrono::milliseconds kConfirmAfterSound{150};
+
+// Said where no skin draws an invitation of its own in the empty frame.
+const QString kInvitation = QStringLiteral("اضغط حرفًا لترى صورته وتسمع صوته");
+
+const LessonWords& wordsOf(const LetterEntry& entry)
+{
+    return kLessonWords[size_t(entry.letter - 'A')];
+}
+
+// The lesson's words in the card's order, English first: "Apple، تفاحة".
 QString lessonWords(const LetterEntry& entry)
 {
-    const LessonWords& words = kLessonWords[size_t(entry.letter - 'A')];
-    return QString::fromUtf8(words.english) + QStringLiteral(" — ") + QString::fromUtf8(words.arabic);
+    return QString::fromUtf8(wordsOf(entry).english) + kPause + QString::fromUtf8(wordsOf(entry).arabic);
 }
+
+// Withholds from screen readers the focus event of one widget while the focus moves to it, and
+// passes on every other event.
+class QuietFocus {
+public:
+    explicit QuietFocus(QWidget* widget)
+    {
+        s_quiet = widget;
+        s_previous = QAccessible::installUpdateHandler(&QuietFocus::update);
+    }
+    ~QuietFocus()
+    {
+        QAccessible::installUpdateHandler(s_previous);
+        s_quiet = nullptr;
+    }
+    QuietFocus(const QuietFocus&) = delete;
+    QuietFocus& operator=(const QuietFocus&) = delete;
+
+private:
+    static void update(QAccessibleEvent* event)
+    {
+        if (event->type() == QAccessible::Focus && event->object() == s_quiet)
+            return;
+        QAccessible::installUpdateHandler(s_previous);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&QuietFocus::update);
+    }
+
+    static inline QWidget* s_quiet = nullptr;
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+};
 
 bool isArrow(int key)
 {
@@ -62,14 +113,14 @@ const std::array<Form1::CommandButton, 5>& Form1::commandRow()
     static const std::array<CommandButton, 5> row{{
         {"Command10", 3120, 855, 10, "نبذة", "حول البرنامج والمبرمج", nullptr, MousePointer::ArrowQuestion,
          &Form1::Command10_Click},
-        {"Command13", 4080, 855, 13, "الحوزة", "طلب العلم فريضة", "يفتح موقع الحوزة في المتصفح",
+        {"Command13", 4080, 855, 13, "الحوزة", "طلب العلم فريضة", "يفتح موقع الحوزة في المتصفح، طلب العلم فريضة",
          MousePointer::ArrowQuestion, &Form1::Command13_Click},
-        {"Command12", 5040, 855, 12, "المكتبة", "الكتاب خير جليس", "يفتح موقع المكتبة في المتصفح",
+        {"Command12", 5040, 855, 12, "المكتبة", "الكتاب خير جليس", "يفتح موقع المكتبة في المتصفح، الكتاب خير جليس",
          MousePointer::ArrowQuestion, &Form1::Command12_Click},
-        {"Command11", 6000, 855, 11, "الموقع", "لا تبخل علينا بزيارتك", "يفتح موقع المبرمج في المتصفح",
-         MousePointer::ArrowQuestion, &Form1::Command11_Click},
-        {"Command14", 6960, 975, 14, "خروج", "زنكلوني يقول: رافقتك السلامة", nullptr, MousePointer::NoDrop,
-         &Form1::Command14_Click},
+        {"Command11", 6000, 855, 11, "الموقع", "لا تبخل علينا بزيارتك",
+         "يفتح موقع المبرمج في المتصفح، لا تبخل علينا بزيارتك", MousePointer::ArrowQuestion, &Form1::Command11_Click},
+        {"Command14", 6960, 975, 14, "خروج", "زنكلوني يقول: رافقتك السلامة", "زنكلوني يقول، رافقتك السلامة",
+         MousePointer::NoDrop, &Form1::Command14_Click},
     }};
     return row;
 }
@@ -79,6 +130,7 @@ Form1::Form1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("برنامج: تعليم طربلون"));
+    setAccessibleName(QStringLiteral("برنامج تعليم طربلون"));
     setWindowIcon(applicationIcon());
     setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
     setClientSizeTwips(8250, 6930);
@@ -97,8 +149,7 @@ void Form1::createControls()
     Pic1 = new platform::PictureBox(this);
     Pic1->setObjectName(QStringLiteral("Pic1"));
     Pic1->setGeometry(twipsRect(120, 120, 8055, 5055));
-    Pic1->setAccessibleName(QStringLiteral("صورة الدرس"));
-    Pic1->setAccessibleDescription(QStringLiteral("لا صورة بعد: اضغط حرفًا لترى صورته وتسمع صوته"));
+    Pic1->setAccessibleName(QStringLiteral("صورة الدرس") + kPause + QStringLiteral("لا صورة بعد"));
 
     Img1 = new platform::ImageView(Pic1->client());
     Img1->setObjectName(QStringLiteral("Img1"));
@@ -131,14 +182,17 @@ void Form1::createControls()
         button->setObjectName(QString::fromLatin1(command.name));
         button->setGeometry(twipsRect(command.left, kCommandRowTop, command.width, kCommandRowHeight));
         button->setToolTip(QString::fromUtf8(command.toolTip));
-        // Without a description of its own a screen reader reads the tool tip; a site button adds
-        // that it leaves the program for the browser.
-        if (command.opens)
-            button->setAccessibleDescription(button->toolTip() + QStringLiteral(". ") + QString::fromUtf8(command.opens));
+        // Without a description of its own a screen reader reads the tool tip.
+        if (command.spoken)
+            button->setAccessibleDescription(QString::fromUtf8(command.spoken));
         button->installEventFilter(this);
         platform::setMousePointer(button, command.pointer);
         platform::connectHandler(button, &QPushButton::clicked, this, [this, click = command.click] { (this->*click)(); });
     }
+
+    m_announcer = new Announcer(this);
+    m_confirmation.setSingleShot(true);
+    connect(&m_confirmation, &QTimer::timeout, this, [this] { m_announcer->announce(m_pendingConfirmation); });
 }
 
 void Form1::setTabOrder()
@@ -170,7 +224,12 @@ void Form1::createLetterShortcuts()
         // second, and a child holding the key would hear only the silence each sound opens with.
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, button, [button] {
-            button->setFocus(Qt::ShortcutFocusReason);
+            // A screen reader would read the key as the focus lands on it, over the lesson's
+            // sound and before the lesson's own confirmation, which says the same.
+            {
+                QuietFocus quiet(button);
+                button->setFocus(Qt::ShortcutFocusReason);
+            }
             button->click();
         });
     }
@@ -178,8 +237,20 @@ void Form1::createLetterShortcuts()
 
 void Form1::describeLesson(const LetterEntry& entry)
 {
-    // Setting the description sends the change to screen readers.
-    Pic1->setAccessibleDescription(QStringLiteral("الحرف %1: %2").arg(QChar(entry.letter), lessonWords(entry)));
+    const QString arabic = QString::fromUtf8(wordsOf(entry).arabic);
+    const QString english = QString::fromUtf8(wordsOf(entry).english);
+    const QString letter = QStringLiteral("الحرف ") + QChar(entry.letter);
+    Pic1->setAccessibleName(QStringLiteral("صورة الدرس") + kPause + arabic + kPause + english);
+    Pic1->setAccessibleDescription(letter);
+    // The invitation has served once a lesson has been given.
+    setAccessibleDescription(QString());
+
+    // The confirmation waits for the lesson's sound to end; a newer lesson replaces one not yet
+    // spoken. A sound that cannot be read plays nothing, and the confirmation comes at once.
+    m_pendingConfirmation = letter + kPause + lessonWords(entry);
+    const QString soundPath = platform::applicationDirectory() + QDir::separator() + entry.soundFile();
+    const std::unique_ptr<platform::SoundFileReader> sound = platform::SoundFileReader::open(QFile::encodeName(soundPath));
+    m_confirmation.start(sound ? sound->declaredDuration() + kConfirmAfterSound : std::chrono::milliseconds(0));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -225,6 +296,11 @@ QWidget* Form1::keypadNeighbour(const QWidget* from, int key) const
 void Form1::Form_Load()
 {
     Skin1->Invoke(platform::Skin::kApplySkin, {platform::Variant::fromI4(hWnd())});
+    // The empty frame's invitation, as the skin draws it, is read with the window as it opens.
+    // The skin gives the frame its hint as the frame is polished.
+    Pic1->ensurePolished();
+    setAccessibleDescription(Pic1->hint().isEmpty() ? kInvitation : Pic1->hint());
+    Pic1->setAccessibleDescription(accessibleDescription());
     Module1::RegisterTrayIcon(hWnd(), platform::iconHandle(windowIcon()));
 }
 

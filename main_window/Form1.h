@@ -4,15 +4,19 @@
 // out from tables, applies its skin when it loads, and runs the lesson of whichever letter is
 // pressed. The lesson files lie in the application directory; nothing is read before a press.
 // Typing a letter presses its key; the arrow keys move the focus over the keypad by position.
+// Screen readers hear the empty frame's invitation as the window opens, and each lesson confirmed
+// in words once its sound has ended, wherever the focus is.
 
 #include "main_window/LetterCatalogue.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <array>
 
+class Announcer;
 class Form2;
 
 namespace platform {
@@ -59,4 +63,9 @@ private:
 
     // The one About window while it is open; it deletes itself when the user closes it.
     QPointer<Form2> m_about;
+
+    Announcer* m_announcer = nullptr;
+    // Runs out when the last lesson's sound has ended, and the lesson is confirmed then.
+    QTimer m_confirmation;
+    QString m_pendingConfirmation;
 };

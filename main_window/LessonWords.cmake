@@ -1,7 +1,7 @@
 # Compiles the lesson words into the program: the English and Arabic word of each letter, read from
-# tools/lessons/words.tsv, the file the lesson cards and sounds are made from. The header is
+# assets/letters/words.tsv, the file the lesson cards and sounds are made from. The header is
 # rewritten only when the words change; editing the file reconfigures the build.
-set(TARBALUN_WORDS_FILE ${PROJECT_SOURCE_DIR}/tools/lessons/words.tsv)
+set(TARBALUN_WORDS_FILE ${PROJECT_SOURCE_DIR}/assets/letters/words.tsv)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TARBALUN_WORDS_FILE})
 
 file(STRINGS ${TARBALUN_WORDS_FILE} tarbalun_word_lines ENCODING UTF-8 REGEX "^[^#]")
@@ -30,7 +30,7 @@ endif()
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/LessonWords.h CONTENT [=[
 #pragma once
 
-// Generated from tools/lessons/words.tsv by main_window/LessonWords.cmake; edit the words there.
+// Generated from assets/letters/words.tsv by main_window/LessonWords.cmake; edit the words there.
 
 #include <array>
 

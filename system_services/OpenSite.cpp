@@ -1,6 +1,6 @@
 #include "system_services/OpenSite.h"
 
-#include "platform/Codepage1256.h"
+#include "platform/text/Codepage1256.h"
 #include "system_services/SystemFunctions.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the lesson files in assets/letters/ (A.jpg ... Z.jpg, a.wav ... z.wav) and
-# assets/portrait.png (and portrait@2x.png) from tools/lessons/words.tsv.
+# assets/portrait.png (and portrait@2x.png) from assets/letters/words.tsv.
 #
 # The cards and the portrait come from a small Qt painter (tools/lessons/), built here in a scratch
 # directory; the sounds come from festival's HTS voice, cleaned up by sox. The painter checks each
@@ -14,7 +14,7 @@ export LC_ALL=C.UTF-8
 
 tools="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$tools/.." && pwd)"
-words="$tools/lessons/words.tsv"
+words="$repo/assets/letters/words.tsv"
 letters="$repo/assets/letters"
 portrait="$repo/assets/portrait.png"
 portrait2x="$repo/assets/portrait@2x.png"

@@ -1,10 +1,10 @@
 #include "Sites.h"
 #include "about_window/Form2.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Skin.h"
-#include "platform/SkinLabel.h"
-#include "platform/Twips.h"
+#include "platform/forms/MousePointer.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Skin.h"
+#include "platform/forms/SkinLabel.h"
+#include "platform/forms/Twips.h"
 #include "support/RecordingShellExecute.h"
 
 #include <QAccessible>
@@ -262,17 +262,29 @@ void TestForm2::screenReaderReadsTheCredits()
     QStringList lines;
     for (int i = 0; i < frame->childCount(); ++i)
         lines << frame->child(i)->text(QAccessible::Name);
-    QStringList topToBottom;
-    for (int i = 1; i <= 8; ++i)
-        topToBottom << m_form->findChild<platform::SkinLabel*>(QStringLiteral("SkinLabel%1").arg(i))->text();
-    // The lines in reading order, in the frame's children and in the window's description.
-    QCOMPARE(lines, topToBottom);
-    QCOMPARE(window->text(QAccessible::Description), topToBottom.join(QLatin1Char('\n')));
+    // The lines in reading order, in the frame's children and in the window's description, as a
+    // screen reader is to say them: no dash, colon, slash or at sign for it to name, dates in
+    // words. The labels still show the lines as written.
+    const QStringList spoken{
+        QStringLiteral("طربلون"),
+        QStringLiteral("برمجة وإعداد"),
+        QStringLiteral("عبدالله الزنكلوني"),
+        QStringLiteral("سترة، البحرين"),
+        QStringLiteral("انتاج، الأول من شهر صفر، سنة ألف وأربعمئة وتسع وعشرين للهجرة"),
+        QStringLiteral("الموافق، الثامن من فبراير، سنة ألفين وثمانية للميلاد"),
+        QStringLiteral("راسلنا على العنوان التالي"),
+        QStringLiteral("az آت zankaloni دوت example"),
+    };
+    QCOMPARE(lines, spoken);
+    QCOMPARE(window->text(QAccessible::Description), spoken.join(QLatin1Char('\n')));
+    QCOMPARE(control<platform::SkinLabel>("SkinLabel6")->text(), QStringLiteral("الموافق:8/فبراير/2008م"));
 
+    // An image that opens the author's site: what it does comes before the greeting.
     QAccessibleInterface* portrait = QAccessible::queryAccessibleInterface(control<QWidget>("Pictuer1"));
+    QCOMPARE(portrait->role(), QAccessible::Graphic);
     QCOMPARE(portrait->text(QAccessible::Name), QStringLiteral("صورة المبرمج"));
     QCOMPARE(portrait->text(QAccessible::Description),
-             QStringLiteral("حياك الله وبياك. يفتح موقع المبرمج في المتصفح"));
+             QStringLiteral("يفتح موقع المبرمج في المتصفح، حياك الله وبياك"));
 }
 
 // Right to left is for what Qt lays out; the window's own places and pixels stay as they were.

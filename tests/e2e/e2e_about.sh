@@ -3,7 +3,7 @@
 # the portrait hand their addresses to the desktop's opener, the About button shows one window
 # however often it is pressed, and Exit says farewell and ends the program with status 0.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1"
 
 ABOUT_TITLE='حول البرنامج'

@@ -5,10 +5,10 @@
 # and the farewell box with Qt's buttons in Arabic. The error box's detail keeps the file's path
 # whole inside the Arabic text, and stderr keeps the plain text.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 150
 
-WORDS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/lessons" && pwd)/words.tsv
+WORDS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets/letters" && pwd)/words.tsv
 APP_NAME='طربلون'
 ABOUT_TITLE='حول البرنامج'
 FAREWELL_TITLE='مكتبة زنكلوني للمعلومات الدينية'
@@ -70,13 +70,13 @@ words = {}
 for line in open(sys.argv[1], encoding="utf-8"):
     fields = line.rstrip("\n").split("\t")
     if len(fields) >= 4 and not line.startswith("#"):
-        words[fields[0]] = fields[2] + " — " + fields[3]
+        words[fields[0]] = fields[2] + "، " + fields[3]
 app = program()
 for letter, described in sorted(words.items()):
     key = find(app, pyatspi.ROLE_PUSH_BUTTON, letter)
     assert key.description == described, (letter, key.description, described)
-frame = find(app, None, "صورة الدرس")
-assert arabic(frame.description), frame.description
+frame = find(app, pyatspi.ROLE_IMAGE)
+assert frame.name.startswith("صورة الدرس") and arabic(frame.description), (frame.name, frame.description)
 for name in ("الموقع", "المكتبة", "الحوزة"):
     site = find(app, pyatspi.ROLE_PUSH_BUTTON, name)
     assert "المتصفح" in site.description, (name, site.description)
@@ -91,10 +91,10 @@ from gi.repository import GLib
 from Xlib import X, display
 from Xlib.ext import xtest
 from tree import *
-frame = find(program(), None, "صورة الدرس")
+frame = find(program(), pyatspi.ROLE_IMAGE)
 heard = []
 def on_change(event):
-    if event.source.name == "صورة الدرس":
+    if event.source.getRole() == pyatspi.ROLE_IMAGE:
         heard.append(event.source.description)
         pyatspi.Registry.stop()
 def press_c():

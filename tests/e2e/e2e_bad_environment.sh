@@ -11,8 +11,8 @@
 # the window). No display at all: one Arabic line and status 1. And one normal close (Exit, then
 # OK), so that a sanitized build checks for leaks on the program's usual way out.
 set -uo pipefail
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 # shellcheck source=tests/e2e/bad_input.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bad_input.sh"
 rig_begin "$1" 290

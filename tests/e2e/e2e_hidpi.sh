@@ -3,7 +3,7 @@
 # in device pixels, and the About window's portrait drawn from its 2× bitmap, not a pixel-doubled
 # copy of the 1× one.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 120
 
 ASSETS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets" && pwd)

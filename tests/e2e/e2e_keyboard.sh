@@ -4,7 +4,7 @@
 # or without Shift) shows that letter's picture; the arrows move over the keypad and Return presses
 # the focused key.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 120
 rig_require setxkbmap
 

@@ -2,8 +2,8 @@
 # Letter lessons from outside: a click on a letter button shows that letter's picture stretched over
 # the picture frame and plays its sound once, every time. Without any audio server the pictures
 # still come and the window keeps answering, with no message box.
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 120
 rig_require sox
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Lesson sounds of any length are heard whole: one far shorter than the sound output's buffer, and
 # one long enough to reach the output in many pieces, which must join without gaps.
-# shellcheck source=tests/e2e/rig.sh
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+# shellcheck source=tests/rig/rig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 90
 rig_require sox python3
 

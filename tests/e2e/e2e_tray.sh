@@ -4,7 +4,7 @@
 # host's panel as the program's XEmbed client, hovering shows the tip, clicks on the icon change
 # nothing, and once the program has ended the icon is gone from the panel.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 120
 
 FAREWELL_TITLE='مكتبة زنكلوني للمعلومات الدينية'

@@ -1,7 +1,7 @@
 // The shell stand-in's check of a web address: whatever the text, an address reaches the browser
 // only as an http or https URL with a host, written in the characters a URL may hold as written.
 
-#include "platform/ShellExecute.h"
+#include "platform/shell/ShellExecute.h"
 
 #include <QCoreApplication>
 #include <QUrl>

@@ -3,7 +3,7 @@
 // same way. Nothing else may happen: no crash, no other exception, no picture larger than allowed.
 
 #include "FuzzFile.h"
-#include "platform/Picture.h"
+#include "platform/pictures/Picture.h"
 #include "platform/PlatformError.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // positive rate, at least one channel, a whole number of frames) and within the size allowed.
 
 #include "FuzzFile.h"
-#include "platform/SoundFile.h"
+#include "platform/sound/SoundFile.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "main_window/Form1.h"
-#include "platform/ImageView.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Skin.h"
+#include "platform/forms/ImageView.h"
+#include "platform/forms/MousePointer.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Skin.h"
 #include "support/Fixtures.h"
 #include "support/RecordingAudioOutput.h"
 

@@ -1,7 +1,7 @@
 #include "main_window/Form1.h"
 #include "main_window/LetterCatalogue.h"
-#include "platform/ImageView.h"
-#include "platform/PictureBox.h"
+#include "platform/forms/ImageView.h"
+#include "platform/forms/PictureBox.h"
 #include "support/Fixtures.h"
 #include "support/RecordingAudioOutput.h"
 #include "support/SoundFiles.h"
@@ -53,13 +53,13 @@ const LetterEntry& entryFor(QChar letter)
 QHash<QChar, QString> lessonWords()
 {
     QHash<QChar, QString> words;
-    QFile file(QFINDTESTDATA("../../tools/lessons/words.tsv"));
+    QFile file(QFINDTESTDATA("../../assets/letters/words.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return words;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
         if (fields.size() >= 4 && !fields[0].startsWith(QLatin1Char('#')))
-            words.insert(fields[0].at(0), fields[2] + QStringLiteral(" — ") + fields[3]);
+            words.insert(fields[0].at(0), fields[2] + QStringLiteral("، ") + fields[3]);
     }
     return words;
 }
@@ -195,13 +195,16 @@ void TestKeyboard::accessibleTexts_data()
     for (const LetterEntry& entry : kLetterCatalogue)
         QTest::newRow(entry.button) << QString::fromLatin1(entry.button) << QString(QChar(entry.letter))
                                     << words.value(QChar(entry.letter));
-    QTest::newRow("Pic1") << "Pic1" << "صورة الدرس" << "لا صورة بعد: اضغط حرفًا لترى صورته وتسمع صوته";
+    // The empty frame invites a press, in the words the skin draws in it.
+    const QString invitation = QStringLiteral("اضغط حرفًا من الحروف لترى صورته وتسمع صوته");
+    QTest::newRow("Form1") << "Form1" << "برنامج تعليم طربلون" << invitation;
+    QTest::newRow("Pic1") << "Pic1" << "صورة الدرس، لا صورة بعد" << invitation;
     QTest::newRow("About") << "Command10" << "نبذة" << "حول البرنامج والمبرمج";
     QTest::newRow("author's site") << "Command11" << "الموقع"
-                                   << "لا تبخل علينا بزيارتك. يفتح موقع المبرمج في المتصفح";
-    QTest::newRow("library's site") << "Command12" << "المكتبة" << "الكتاب خير جليس. يفتح موقع المكتبة في المتصفح";
-    QTest::newRow("seminary's site") << "Command13" << "الحوزة" << "طلب العلم فريضة. يفتح موقع الحوزة في المتصفح";
-    QTest::newRow("Exit") << "Command14" << "خروج" << "زنكلوني يقول: رافقتك السلامة";
+                                   << "يفتح موقع المبرمج في المتصفح، لا تبخل علينا بزيارتك";
+    QTest::newRow("library's site") << "Command12" << "المكتبة" << "يفتح موقع المكتبة في المتصفح، الكتاب خير جليس";
+    QTest::newRow("seminary's site") << "Command13" << "الحوزة" << "يفتح موقع الحوزة في المتصفح، طلب العلم فريضة";
+    QTest::newRow("Exit") << "Command14" << "خروج" << "زنكلوني يقول، رافقتك السلامة";
 }
 
 void TestKeyboard::accessibleTexts()
@@ -209,7 +212,7 @@ void TestKeyboard::accessibleTexts()
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QString, description);
-    auto* widget = m_form->findChild<QWidget*>(control);
+    auto* widget = control == "Form1" ? m_form.get() : m_form->findChild<QWidget*>(control);
     QVERIFY(widget);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
@@ -219,22 +222,24 @@ void TestKeyboard::accessibleTexts()
 
 void TestKeyboard::frameDescribesItsLesson()
 {
-    const QHash<QChar, QString> words = lessonWords();
     auto* pic1 = m_form->findChild<platform::PictureBox*>("Pic1");
-    // Qt sends the change to a screen reader as the description is set; the end-to-end case hears
-    // it through AT-SPI.
+    // The frame is an image named after the card it shows; the end-to-end cases hear it through
+    // AT-SPI and through a screen reader.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
-    QCOMPARE(QAccessible::queryAccessibleInterface(pic1)->text(QAccessible::Description),
-             QStringLiteral("الحرف Q: ") + words.value(QLatin1Char('Q')));
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(pic1);
+    QCOMPARE(frame->role(), QAccessible::Graphic);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("صورة الدرس، ملكة، Queen"));
+    QCOMPARE(frame->text(QAccessible::Description), QStringLiteral("الحرف Q"));
 
-    // A picture that fails to load leaves the frame's description as it was.
+    // A picture that fails to load leaves the frame's texts as they were.
     QFile::rename(m_lessons.filePath("Z.jpg"), m_lessons.filePath("Z.moved"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
     QFile::rename(m_lessons.filePath("Z.moved"), m_lessons.filePath("Z.jpg"));
     QCOMPARE(m_errors->errors().size(), size_t(1));
     m_errors->clear();
-    QCOMPARE(pic1->accessibleDescription(), QStringLiteral("الحرف Q: ") + words.value(QLatin1Char('Q')));
+    QCOMPARE(pic1->accessibleName(), QStringLiteral("صورة الدرس، ملكة، Queen"));
+    QCOMPARE(pic1->accessibleDescription(), QStringLiteral("الحرف Q"));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -4,8 +4,8 @@
 // with its window, picture, tip and the way back for mouse activity, so a test can follow what
 // Shell_NotifyIconA did and play the user's clicks on an icon.
 
-#include "platform/NotificationArea.h"
-#include "platform/ShellNotifyIcon.h"
+#include "platform/shell/NotificationArea.h"
+#include "platform/shell/ShellNotifyIcon.h"
 
 #include <QPointer>
 #include <memory>

@@ -4,8 +4,8 @@
 // application directory, and picture files made on the spot (good ones and broken ones).
 
 #include "platform/PlatformError.h"
-#include "platform/Runtime.h"
-#include "platform/UnhandledErrors.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/UnhandledErrors.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // Stands in for Shell_NotifyIconA and records every call with a copy of the record as it was at
 // the call, so a test sees exactly which messages and bytes the program handed to the system.
 
-#include "platform/ShellNotifyIcon.h"
+#include "platform/shell/ShellNotifyIcon.h"
 
 #include <QByteArray>
 #include <memory>

@@ -4,8 +4,8 @@
 // reached the output and in what order. The output itself belongs to the sound player; the test
 // keeps the shared log.
 
-#include "platform/AudioOutput.h"
-#include "platform/Winmm.h"
+#include "platform/sound/AudioOutput.h"
+#include "platform/sound/Winmm.h"
 
 #include <memory>
 #include <vector>

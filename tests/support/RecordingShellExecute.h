@@ -3,7 +3,7 @@
 // Puts a recorder in place of the system shell for the life of the object: every ShellExecuteA
 // call is kept with its arguments, null pointers told apart from empty texts, and nothing opens.
 
-#include "platform/ShellExecute.h"
+#include "platform/shell/ShellExecute.h"
 
 #include <QByteArray>
 #include <optional>

@@ -2,7 +2,7 @@
 
 // Records the system messages that reach a window, in order, while the log watches it.
 
-#include "platform/WindowMessage.h"
+#include "platform/shell/WindowMessage.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,0 +1,19 @@
+#include "platform/sound/SndfileLibrary.h"
+
+#include "platform/sound/SystemLibrary.h"
+
+namespace platform {
+
+const SndfileLibrary* sndfileLibrary()
+{
+    static const SndfileLibrary* const loaded = [] () -> const SndfileLibrary* {
+        static const SystemLibrary library("libsndfile.so.1");
+        static SndfileLibrary functions;
+        const bool complete = library.find(functions.open_fd, "sf_open_fd") & library.find(functions.close, "sf_close")
+                              & library.find(functions.readf_float, "sf_readf_float");
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+} // namespace platform
