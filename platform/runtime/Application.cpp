@@ -4,6 +4,7 @@
 #include "platform/runtime/SessionBusProbe.h"
 #include "platform/runtime/UnhandledErrors.h"
 
+#include <QKeyEvent>
 #include <memory>
 
 namespace platform {
@@ -36,8 +37,33 @@ Application::Application(int& argc, char** argv)
     s_sessionBus.reset();
 }
 
+// The X server repeats a held key as a release and a press at one and the same instant. Qt marks
+// the pair as a repeat only when both have arrived by the time it reads the release, which a busy
+// machine does not promise; a press that follows its key's release at the same instant is a
+// repeat all the same. It runs no shortcut (the override is taken) and reaches no widget, so a
+// held letter, Space or Return is one press.
+bool Application::isUnmarkedRepeat(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyRelease && type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->isAutoRepeat() || key->nativeScanCode() == 0)
+        return false;
+    if (type == QEvent::KeyRelease) {
+        m_releasedKey = key->nativeScanCode();
+        m_releasedAt = key->timestamp();
+        return false;
+    }
+    return key->nativeScanCode() == m_releasedKey && key->timestamp() == m_releasedAt;
+}
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    if (isUnmarkedRepeat(event)) {
+        event->accept();
+        return true;
+    }
     bool result = false;
     runHandler([&] { result = QApplication::notify(receiver, event); });
     return result;
