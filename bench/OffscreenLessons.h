@@ -4,9 +4,9 @@
 // sound output that takes every clip and plays none, so that a benchmark counts the program's own
 // work (reading and decoding the sound file included) and not the audio device's.
 
+#include "platform/runtime/ApplicationDirectory.h"
 #include "platform/sound/AudioOutput.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/sound/Winmm.h"
+#include "platform/sound/SndPlaySound.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 
 #include "bench/OffscreenLessons.h"
 #include "main_window/Form1.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/runtime/ApplicationDirectory.h"
 
 #include <QApplication>
 #include <QImageReader>

@@ -132,15 +132,17 @@ start_program
 # The program's first click is timed in a fresh process, after what it does once it is on screen.
 sleep 1
 positions=()
+letters=ABCDEFGHIJK
 for ((column = 0; column < CLICK_LETTERS; column++)); do
-    # Letter keys of the first row: 41 x 25 at (16 + 48 * column, 360) in the client area.
-    positions+=("$((16 + 48 * column + 20)),$((360 + 12))")
+    # Letter keys of the first row, in the client area (tests/rig/layout.sh).
+    key_centre "${letters:column:1}"
+    positions+=("$X,$Y")
 done
 fifo=$RIG_TMP/onset.fifo
 mkfifo "$fifo"
 # Both ends of the fifo open inside background jobs, so that neither blocks the script.
-# The picture frame: 537 x 337 at (8, 8) in the client area.
-(exec "$build/bench/click_timing" "$bare_win" "$WIN" 8,8,537,337 "${positions[@]}" <"$fifo" \
+# The picture frame, in the client area.
+(exec "$build/bench/click_timing" "$bare_win" "$WIN" "$FRAME_X,$FRAME_Y,$FRAME_W,$FRAME_H" "${positions[@]}" <"$fifo" \
     >"$out/clicks.json" 2>"$out/clicks.log") &
 timing_pid=$!
 rig_track "$timing_pid"

@@ -5,13 +5,15 @@
 #include "Sites.h"
 #include "assets/ApplicationIcon.h"
 #include "about_window/Form2.h"
+#include "main_window/KeypadNavigation.h"
 #include "platform/forms/ImageView.h"
 #include "platform/forms/MousePointer.h"
 #include "platform/forms/PictureBox.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/forms/Skin.h"
 #include "platform/sound/SoundFile.h"
 #include "platform/forms/Twips.h"
+#include "platform/runtime/ApplicationDirectory.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/UnhandledErrors.h"
 #include "system_services/Module1.h"
 #include "system_services/OpenSite.h"
@@ -270,27 +272,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* Form1::keypadNeighbour(const QWidget* from, int key) const
 {
-    const QPoint origin = from->geometry().center();
-    const bool sideways = key == Qt::Key_Left || key == Qt::Key_Right;
-    const int sign = (key == Qt::Key_Right || key == Qt::Key_Down) ? 1 : -1;
-    // The nearest row in the key's direction (or the same row sideways), then the key in it
-    // nearest in the key's direction (sideways) or nearest to the same column (up and down).
-    QWidget* best = nullptr;
-    QPoint bestDistance;
-    for (QWidget* candidate : Frame1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        const QPoint d = candidate->geometry().center() - origin;
-        const int along = sideways ? d.x() * sign : d.y() * sign;
-        const int across = sideways ? qAbs(d.y()) : qAbs(d.x());
-        if (candidate == from || along <= 0 || (sideways && across != 0))
-            continue;
-        const QPoint distance = sideways ? QPoint(along, 0) : QPoint(along, across);
-        if (!best || distance.x() < bestDistance.x()
-            || (distance.x() == bestDistance.x() && distance.y() < bestDistance.y())) {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    const QList<QPushButton*> keys = Frame1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    std::vector<QPoint> centres;
+    centres.reserve(size_t(keys.size()));
+    for (const QPushButton* candidate : keys)
+        centres.push_back(candidate->geometry().center());
+    const std::optional<size_t> next = ::keypadNeighbour(from->geometry().center(), centres, key);
+    return next ? keys[qsizetype(*next)] : nullptr;
 }
 
 void Form1::Form_Load()
@@ -320,6 +308,7 @@ void Form1::ShowLetter(const LetterEntry& entry)
     // The path goes to the player in the file system's own encoding, so that a directory name in
     // any script reaches the file unchanged.
     const QString soundPath = directory + QDir::separator() + entry.soundFile();
+    // Plays once, in the background: without SND_ASYNC the player ignores SND_LOOP (platform/README.md).
     sndPlaySoundA(QFile::encodeName(soundPath).constData(), SND_LOOP | SND_NODEFAULT);
 }
 

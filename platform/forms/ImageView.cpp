@@ -1,28 +1,10 @@
 #include "platform/forms/ImageView.h"
 
 #include "platform/PlatformError.h"
-#include "platform/pictures/ScaledJpeg.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 namespace platform {
-
-void warmUpPictureDecoding()
-{
-    QByteArray jpeg;
-    QBuffer sink(&jpeg);
-    sink.open(QIODevice::WriteOnly);
-    QImage blank(16, 16, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    blank.save(&sink, "JPEG");
-    sink.close();
-    sink.open(QIODevice::ReadOnly);
-    QImageReader reader(&sink);
-    if (reader.format() == "jpeg")
-        decodeScaledJpeg(jpeg, QSize(8, 8));
-}
 
 ImageView::ImageView(QWidget* parent)
     : QWidget(parent)

@@ -1,7 +1,7 @@
 #include "platform/pictures/Picture.h"
 
-#include "platform/PlatformError.h"
 #include "platform/pictures/ScaledJpeg.h"
+#include "platform/PlatformError.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,16 @@
 #include "platform/runtime/Application.h"
 
+#include "platform/pictures/DecoderWarmUp.h"
+#include "platform/runtime/ArabicConventions.h"
 #include "platform/runtime/DisplayGuard.h"
+#include "platform/runtime/FirstPaint.h"
 #include "platform/runtime/SessionBusProbe.h"
 #include "platform/runtime/UnhandledErrors.h"
+#include "platform/sound/SndPlaySound.h"
+#include "platform/text/FontConfiguration.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 #include <memory>
 
 namespace platform {
@@ -17,25 +23,18 @@ constexpr std::chrono::milliseconds kSessionBusPatience{2000};
 std::unique_ptr<SessionBusProbe> s_sessionBus;
 std::unique_ptr<DisplayGuard> s_displayGuard;
 
-// Runs before Qt opens the display: the bus is probed while Qt starts up, and the display is
-// watched.
+// Runs before Qt opens the display: the font configuration is set up before Qt's first text,
+// which the application object's construction may already ask for; the session bus is probed
+// while Qt starts up, and the display is watched.
 int& beforeQt(int& argc)
 {
+    setUpFontConfiguration();
     s_sessionBus = std::make_unique<SessionBusProbe>(kSessionBusPatience);
     s_displayGuard = std::make_unique<DisplayGuard>();
     return argc;
 }
 
 } // namespace
-
-Application::Application(int& argc, char** argv)
-    : QApplication(beforeQt(argc), argv)
-{
-    s_displayGuard.reset();
-    // Before any widget: Qt's accessibility calls the bus with the first one.
-    holdBackSilentSessionBus(*s_sessionBus);
-    s_sessionBus.reset();
-}
 
 // The X server repeats a held key as a release and a press at one and the same instant. Qt marks
 // the pair as a repeat only when both have arrived by the time it reads the release, which a busy
@@ -56,6 +55,37 @@ bool Application::isUnmarkedRepeat(QEvent* event)
         return false;
     }
     return key->nativeScanCode() == m_releasedKey && key->timestamp() == m_releasedAt;
+}
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+Application::Application(int& argc, char** argv, Names names)
+    : QApplication(beforeQt(argc), argv)
+    , m_shownName(std::move(names.shown))
+{
+    s_displayGuard.reset();
+    // Before any widget: Qt's accessibility calls the bus with the first one.
+    holdBackSilentSessionBus(*s_sessionBus);
+    s_sessionBus.reset();
+    setApplicationName(names.latin);
+    setApplicationVersion(names.version);
+    setDesktopFileName(names.desktopFileName);
+    installArabicConventions();
+}
+
+void Application::setMainWindow(QWidget& window)
+{
+    setWindowIcon(window.windowIcon());
+    // By the showing, the window's native window exists, and with it the X window class.
+    if (!m_shownName.isEmpty())
+        onFirstEvent(window, QEvent::Show, [name = m_shownName] { QApplication::setApplicationName(name); });
+    afterFirstPaint(window, [] {
+        winmm::prepareOutput();
+        warmUpPictureDecoding();
+    });
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

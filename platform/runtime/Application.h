@@ -1,20 +1,41 @@
 #pragma once
 
-// The application object. Besides Qt's own duties it is the last guard of the unhandled-error
-// handling: an error that escapes an event handler not run through runHandler is reported here
-// instead of leaving the event loop. It also keeps the surroundings from stopping the start: a
-// missing display ends the program with a word in Arabic (DisplayGuard), and a session bus that
-// does not answer is left out before any window calls it (SessionBusProbe). And a held key is one
-// press, even where Qt takes the keyboard's repeats for new presses.
+// The application object and the platform's start-up order. Besides Qt's own duties it is the last
+// guard of the unhandled-error handling: an error that escapes an event handler not run through
+// runHandler is reported here instead of leaving the event loop. It also keeps the surroundings
+// from stopping the start: a missing display ends the program with a word in Arabic
+// (DisplayGuard), and a session bus that does not answer is left out before any window calls it
+// (SessionBusProbe). And a held key is one press, even where Qt takes the keyboard's repeats for
+// new presses.
 
 #include <QApplication>
+#include <QString>
 
 namespace platform {
 
 class Application : public QApplication {
     Q_OBJECT
 public:
+    struct Names {
+        // X takes the window class from the application name when the first window is made, and
+        // wants it in ASCII: this name stands until the main window is shown.
+        QString latin;
+        // The name the program's messages show, from the main window's showing on.
+        QString shown;
+        QString version;
+        // A desktop matches the windows and the tray icon to the menu entry by this name and the class.
+        QString desktopFileName;
+    };
+
     Application(int& argc, char** argv);
+    // The start-up order in one place: the font configuration before the application object, then
+    // the names and the Arabic conventions.
+    Application(int& argc, char** argv, Names names);
+
+    // Call with the main window before it is shown. Every window and message box wears its icon;
+    // its showing brings the shown name; the first screen needs neither the sound libraries nor the
+    // picture decoder, so both are readied once it has painted, and the first press finds them ready.
+    void setMainWindow(QWidget& window);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -23,6 +44,8 @@ private:
 
     quint32 m_releasedKey = 0;
     quint64 m_releasedAt = 0;
+
+    QString m_shownName;
 };
 
 } // namespace platform

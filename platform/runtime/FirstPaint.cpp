@@ -1,16 +1,16 @@
 #include "platform/runtime/FirstPaint.h"
 
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
 namespace platform {
 namespace {
 
-class FirstPaintWatcher : public QObject {
+class FirstEventWatcher : public QObject {
 public:
-    FirstPaintWatcher(QWidget& window, std::function<void()> work)
+    FirstEventWatcher(QWidget& window, QEvent::Type type, std::function<void()> work)
         : QObject(&window)
+        , m_type(type)
         , m_work(std::move(work))
     {
     }
@@ -18,23 +18,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == m_type) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, std::move(m_work));
+            m_work();
             deleteLater();
         }
         return false;
     }
 
 private:
+    QEvent::Type m_type;
     std::function<void()> m_work;
 };
 
 } // namespace
 
+void onFirstEvent(QWidget& window, QEvent::Type type, std::function<void()> work)
+{
+    window.installEventFilter(new FirstEventWatcher(window, type, std::move(work)));
+}
+
 void afterFirstPaint(QWidget& window, std::function<void()> work)
 {
-    window.installEventFilter(new FirstPaintWatcher(window, std::move(work)));
+    onFirstEvent(window, QEvent::Paint, [work = std::move(work)]() mutable { QTimer::singleShot(0, std::move(work)); });
 }
 
 } // namespace platform

@@ -1,19 +1,13 @@
 #pragma once
 
-// What the program asks of its runtime beyond windows and controls: the application directory,
-// a modal message box, and ending the program at once. Tests replace the last two and point the
-// first at a fixture directory.
+// What the program asks of its runtime beyond windows and controls: a modal message box and
+// ending the program at once. Tests replace both. The application directory has its own file
+// (ApplicationDirectory.h).
 
 #include <QString>
 #include <functional>
 
 namespace platform {
-
-// The directory that holds the executable, without a trailing separator. A directory whose name
-// is not UTF-8 has no QString of its own: it comes as /proc/self/fd/N, which leads to it.
-QString applicationDirectory();
-// For tests: the directory to report instead; an empty text restores the real one.
-void replaceApplicationDirectory(const QString& directory);
 
 enum MsgBoxStyle : int { vbOKOnly = 0 };
 // Shows a modal message box and waits until the user closes it.

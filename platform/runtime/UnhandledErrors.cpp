@@ -1,7 +1,8 @@
 #include "platform/runtime/UnhandledErrors.h"
 
-#include "platform/runtime/ArabicConventions.h"
 #include "platform/Replaceable.h"
+#include "platform/runtime/ArabicMessageBox.h"
+#include "platform/text/BidiIsolates.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "platform/shell/ShellNotifyIcon.h"
 
-#include "platform/text/Codepage1256.h"
 #include "platform/Replaceable.h"
 #include "platform/shell/WindowMessage.h"
+#include "platform/text/Codepage1256.h"
 
 #include <QCoreApplication>
 #include <QObject>

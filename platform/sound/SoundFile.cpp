@@ -117,10 +117,4 @@ std::shared_ptr<const PcmClip> SoundFileReader::read(const std::atomic<bool>* ca
     return clip;
 }
 
-std::shared_ptr<const PcmClip> readSoundFile(const QByteArray& path)
-{
-    const std::unique_ptr<SoundFileReader> reader = SoundFileReader::open(path);
-    return reader ? reader->read() : nullptr;
-}
-
 } // namespace platform

@@ -40,8 +40,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Opens and reads in one step. Null for a file that is missing, unreadable, not a sound, empty,
-// or too large.
-std::shared_ptr<const PcmClip> readSoundFile(const QByteArray& path);
-
 } // namespace platform

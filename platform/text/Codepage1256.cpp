@@ -73,9 +73,4 @@ QString fromAnsi(const QByteArray& bytes)
     return text;
 }
 
-QString fromAnsi(const char* text)
-{
-    return text ? fromAnsi(QByteArray(text)) : QString();
-}
-
 } // namespace platform

@@ -12,7 +12,5 @@ namespace platform {
 // Raises PlatformError naming the first character the code page cannot hold.
 QByteArray toAnsi(const QString& text);
 QString fromAnsi(const QByteArray& bytes);
-// The same for a zero-terminated text, read up to its NUL.
-QString fromAnsi(const char* text);
 
 } // namespace platform

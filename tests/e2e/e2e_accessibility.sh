@@ -48,9 +48,6 @@ def arabic(text):
 PY
 export PYTHONPATH=$RIG_TMP
 
-px() { echo $((($1 + $2 / 2) * 2 / 15 / 2)); }
-press_command() { click_at "$(px $((120 + $1)) "$2")" "$(px $((5160 + 1200)) 375)"; }
-
 # A copy of the program without D.jpg, for the error box.
 APP=$RIG_TMP/app
 mkdir -p "$APP"
@@ -137,7 +134,7 @@ if grep -qP '[\x{2066}-\x{2069}]' "$PROGRAM_LOG"; then fail "stderr carries isol
 press_key Return "$BOX"
 
 # The About window: credits in reading order, the portrait's name; Escape closes it.
-press_command 3120 855
+click_command about
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
 atspi <<'PY' || fail "the About window's accessible tree"
@@ -155,7 +152,7 @@ about_gone() { ! rig_visible_window "$ABOUT_TITLE"; }
 wait_for 10 "Escape to close the About window" about_gone
 
 # The farewell box: its button in Arabic too.
-press_command 6960 975
+click_command exit
 find_window "$FAREWELL_TITLE"
 BOX=$FOUND
 screenshot farewell-box

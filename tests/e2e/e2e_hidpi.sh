@@ -13,23 +13,27 @@ start_xvfb 2048x1536x24
 no_audio_server
 export QT_SCALE_FACTOR=2
 start_program
-((WIN_W == 1100 && WIN_H == 924)) || fail "at scale 2 the main window is $WIN_W x $WIN_H, not 1100 x 924"
+((WIN_W == 2 * MAIN_W && WIN_H == 2 * MAIN_H)) ||
+    fail "at scale 2 the main window is $WIN_W x $WIN_H, not $((2 * MAIN_W)) x $((2 * MAIN_H))"
 screenshot main-2x
 MAIN_SHOT=$SHOT
 
-# The About button, at 3120,1200 in Frame1 (120,5160), 855 x 375 twips, in device pixels.
-click_at $(((120 + 3120 + 855 / 2) * 2 / 15)) $(((5160 + 1200 + 375 / 2) * 2 / 15))
+# The About button, in device pixels.
+command_centre about
+click_at $((2 * X)) $((2 * Y))
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
 window_geometry "$ABOUT"
-((WIN_W == 524 && WIN_H == 336)) || fail "at scale 2 the About window is $WIN_W x $WIN_H, not 524 x 336"
+((WIN_W == 2 * ABOUT_W && WIN_H == 2 * ABOUT_H)) ||
+    fail "at scale 2 the About window is $WIN_W x $WIN_H, not $((2 * ABOUT_W)) x $((2 * ABOUT_H))"
 screenshot about-2x
 ABOUT_SHOT=$SHOT
 
-# The portrait box sits at 8,8 with a 2-pixel border: its picture starts at 10,10, in device
-# pixels 20,20. The box's inside is 149 pixels high, so the picture's last rows are cut: compare
-# the top 296 rows of its 300.
-convert "$SHOT" -crop "$(client_region 20 20 200 296)" +repage "$RIG_TMP/shown.png"
+# The portrait's picture starts inside the box's border, at 10,10, in device pixels 20,20. The
+# box's inside is 149 pixels high, so the picture's last rows are cut: compare the top 296 rows
+# of its 300.
+convert "$SHOT" -crop "$(client_region $((2 * (PORTRAIT_X + PORTRAIT_BORDER))) $((2 * (PORTRAIT_Y + PORTRAIT_BORDER))) 200 296)" \
+    +repage "$RIG_TMP/shown.png"
 convert "$ASSETS/portrait@2x.png" -crop 200x296+0+0 +repage "$RIG_TMP/sharp.png"
 convert "$ASSETS/portrait.png" -scale 200% -crop 200x296+0+0 +repage "$RIG_TMP/doubled.png"
 difference "$RIG_TMP/sharp.png" "$RIG_TMP/shown.png" 200x296+0+0

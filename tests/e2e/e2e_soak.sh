@@ -31,12 +31,11 @@ died() {
 # program keeps up, as a child's would, and pile up in X when it does not. A machine too slow for
 # the pace runs the calls back to back.
 press_second() {
-    local first=$1 args=() i index row column
+    local first=$1 args=() i letter LETTERS=ABCDEFGHIJKLMNOPQRSTUVWXYZ
     for ((i = 0; i < PER_SECOND; i++)); do
-        index=$(((first + i) % 26))
-        row=$((index < 11 ? 0 : index < 22 ? 1 : 2))
-        column=$((index - 11 * row))
-        args+=(mousemove --window "$WIN" $((8 + 8 + 48 * column + 20)) $((344 + 16 + 32 * row + 12)) click 1)
+        letter=${LETTERS:$(((first + i) % 26)):1}
+        key_centre "$letter"
+        args+=(mousemove --window "$WIN" "$X" "$Y" click 1)
     done
     if ! timeout 60 xdotool "${args[@]}"; then
         # xdotool fails as soon as the window goes; the program may take a moment to end.
@@ -82,7 +81,7 @@ note "resident set after $pressed presses: $rss_last KiB ($((SECONDS - started))
 # The sounds of the batches have ended; one more press must be heard.
 sleep 1
 mark=$(recording_mark)
-click_at 36 372
+click_letter A
 sleep 1.5
 recording_stats "$mark"
 note "the last press: peak $REC_PEAK"

@@ -9,18 +9,12 @@ rig_begin "$1" 120
 
 FAREWELL_TITLE='مكتبة زنكلوني للمعلومات الدينية'
 
-# Clicks the middle of a control placed in twips inside Frame1, which sits at 120,5160 in the main
-# window: left width top height.
-click_in_frame() { click_at $(((120 + $1 + $2 / 2) / 15)) $(((5160 + $3 + $4 / 2) / 15)); }
-LETTER_A=(120 615 240 375)
-EXIT_BUTTON=(6960 975 1200 375)
-
 no_reported_errors() {
     ! grep -q '^tarbalun: ' "$PROGRAM_LOG" || fail "the program reported errors: $(grep '^tarbalun: ' "$PROGRAM_LOG")"
 }
 
 end_program() {
-    click_in_frame "${EXIT_BUTTON[@]}"
+    click_command exit
     find_window "$FAREWELL_TITLE"
     press_key Return "$FOUND"
     wait_program_end 10
@@ -38,8 +32,8 @@ rig_tray_window && fail "a tray host runs before the case started one"
 screenshot no-tray-start
 START_SHOT=$RIG_TMP/no-tray-start.png
 cp "$SHOT" "$START_SHOT"
-FRAME=$(client_region 12 12 529 329)
-click_in_frame "${LETTER_A[@]}"
+FRAME=$(client_region "$FRAME_INNER_X" "$FRAME_INNER_Y" "$FRAME_INNER_W" "$FRAME_INNER_H")
+click_letter A
 frame_changed() {
     screenshot no-tray-lesson
     difference "$START_SHOT" "$SHOT" "$FRAME"

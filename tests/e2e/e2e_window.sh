@@ -1,6 +1,6 @@
 #!/bin/bash
-# The main window as the window system sees it: mapped, centred on the screen, 550 x 462 pixels of
-# client area, a maximize function and button that the window manager is told to withhold, and an
+# The main window as the window system sees it: mapped, centred on the screen, its client area
+# (layout.sh), a maximize function and button that the window manager is told to withhold, and an
 # empty picture frame at start that shows only the skin's paper and hint.
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -9,7 +9,7 @@ start_xvfb 1024x768x24
 start_program
 
 [[ $WIN_MAP == IsViewable ]] || fail "the main window's map state is '$WIN_MAP', not IsViewable"
-((WIN_W == 550 && WIN_H == 462)) || fail "the client area is $WIN_W x $WIN_H, not 550 x 462"
+((WIN_W == MAIN_W && WIN_H == MAIN_H)) || fail "the client area is $WIN_W x $WIN_H, not $MAIN_W x $MAIN_H"
 centre_x=$(((SCREEN_W - WIN_W) / 2))
 centre_y=$(((SCREEN_H - WIN_H) / 2))
 ((WIN_X - centre_x <= 1 && centre_x - WIN_X <= 1 && WIN_Y - centre_y <= 1 && centre_y - WIN_Y <= 1)) ||
@@ -44,10 +44,10 @@ shown=$(named_bits "$decorations" border resize-handles title menu minimize maxi
 screenshot window
 # The frame's inside, clear of its border: before any lesson it shows the skin's plain paper, a
 # handful of colours, with the skin's hint across its middle; a picture brings thousands.
-colours_in "$SHOT" "$(client_region 12 12 529 80)"
+colours_in "$SHOT" "$(client_region "$FRAME_INNER_X" "$FRAME_INNER_Y" "$FRAME_INNER_W" 80)"
 ((COLOURS <= 16)) || fail "the empty picture frame's upper part shows $COLOURS colours; $SHOT"
-colours_in "$SHOT" "$(client_region 12 130 529 80)"
+colours_in "$SHOT" "$(client_region "$FRAME_INNER_X" 130 "$FRAME_INNER_W" 80)"
 ((COLOURS > 16)) || fail "the empty picture frame shows no hint across its middle; $SHOT"
-colours_in "$SHOT" "$(client_region 12 12 529 329)"
+colours_in "$SHOT" "$(client_region "$FRAME_INNER_X" "$FRAME_INNER_Y" "$FRAME_INNER_W" "$FRAME_INNER_H")"
 ((COLOURS < 1000)) || fail "the empty picture frame shows $COLOURS colours, as a picture would; $SHOT"
 note "passed; screenshot $SHOT"

@@ -2,8 +2,8 @@
 // back come out unchanged; a text either fails to encode with a PlatformError or comes back
 // unchanged from its bytes; the zero-terminated reading stops at the first NUL.
 
-#include "platform/text/Codepage1256.h"
 #include "platform/PlatformError.h"
+#include "platform/text/Codepage1256.h"
 
 #include <cstdlib>
 #include <cstring>

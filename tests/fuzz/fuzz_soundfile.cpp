@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray path = QFile::encodeName(g_file->write(data, size));
-    const auto clip = platform::readSoundFile(path);
+    // As sndPlaySoundA reads a file: open reads the header, read decodes the whole of it.
+    const std::unique_ptr<platform::SoundFileReader> reader = platform::SoundFileReader::open(path);
+    const auto clip = reader ? reader->read() : nullptr;
     if (!clip)
         return 0;
     if (clip->sampleRate <= 0 || clip->channels <= 0 || clip->samples.size() % size_t(clip->channels) != 0

@@ -3,9 +3,9 @@
 // read. Module1 turns the record into its own (64 UTF-16 characters) and back: every tip byte has a
 // character, so the tip's bytes come back unchanged.
 
-#include "platform/text/Codepage1256.h"
 #include "platform/forms/Handles.h"
 #include "platform/shell/ShellNotifyIcon.h"
+#include "platform/text/Codepage1256.h"
 #include "support/FakeNotificationArea.h"
 #include "system_services/Module1.h"
 

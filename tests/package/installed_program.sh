@@ -49,7 +49,6 @@ docked_icon() {
 }
 wait_for 10 "the tray icon of class $ENTRY_CLASS in the tray host's panel" docked_icon
 
-# The letter A's button, in the keypad frame at (8,344): 41 x 25 at 8 + 8, 344 + 16.
 loud_since() {
     recording_stats "$1"
     above "$REC_PEAK" 0.1 && above "$REC_RMS" 0.005
@@ -63,7 +62,7 @@ quiet_now() {
 }
 
 mark=$(recording_mark)
-click_at $((8 + 8 + 20)) $((344 + 16 + 12))
+click_letter A
 expect_picture "$PROGRAM_DIR/A.jpg" "after a click on A"
 wait_for 10 "the sound of A in the recording" loud_since "$mark"
 note "A: peak $REC_PEAK, RMS $REC_RMS"

@@ -10,7 +10,8 @@
 # cases run side by side and leave nothing behind. Every process the rig starts is kept by its pid
 # and stopped by one trap when the case ends: passed, failed, interrupted or out of time.
 # Screenshots stay in <build>/e2e-shots/<case>/; logs stay in a temp dir that goes with the case
-# (RIG_KEEP=1 keeps it and prints where).
+# (RIG_KEEP=1 keeps it and prints where). Where the program's windows and controls lie is
+# layout.sh's table, which the rig sources.
 #
 # Case and processes
 #   rig_begin BUILD [SECONDS]  private temp dirs and environment, the trap, the case's time limit
@@ -72,6 +73,7 @@
 #                              and WIN_MAP (IsViewable, IsUnMapped...) of ID (default WIN).
 #   click_at X Y [ID]          clicks the left button at client position X,Y of ID (default WIN).
 #   click_letter L             clicks the main window's key of capital letter L.
+#   click_command NAME         clicks a button of the main window's command row (layout.sh).
 #   press_key KEY [ID]         focuses ID (default WIN) and presses KEY (xdotool's key names).
 #   press_keycode CODE [HELD...]  presses the physical key CODE (evdev key code: a 38, b 56, Return
 #                              36, Right 114) through XTEST while the keys HELD are down (Shift 50);
@@ -86,6 +88,9 @@
 #   program_alive              status 0 while the program runs.
 #   wait_program_end SECONDS   waits for the program to end; sets PROGRAM_STATUS.
 #   stop_program               ends the program (TERM) and waits for it, so that another can start.
+
+# shellcheck source=tests/rig/layout.sh
+source "$(dirname "${BASH_SOURCE[0]}")/layout.sh"
 
 RIG_MAIN_TITLE='برنامج: تعليم طربلون'
 RIG_PIDS=()
@@ -500,17 +505,15 @@ colours_in() {
     [[ $COLOURS =~ ^[0-9]+$ ]] || fail "cannot count the colours of $1: $COLOURS"
 }
 
-# Letter buttons sit in the keypad frame at (8,344): A..K in row 0, L..V in row 1, W..Z in row 2,
-# each 41 x 25 at 8 + 48 * column, 16 + 32 * row.
 click_letter() {
-    local index=$(($(printf '%d' "'$1") - 65))
-    local row=$((index < 11 ? 0 : index < 22 ? 1 : 2))
-    local column=$((index - 11 * row))
-    click_at $((8 + 8 + 48 * column + 20)) $((344 + 16 + 32 * row + 12))
+    key_centre "$1"
+    click_at "$X" "$Y"
 }
 
-# The picture frame (Pic1) in the main window's client area; its border's width is the skin's.
-FRAME_X=8 FRAME_Y=8 FRAME_W=537 FRAME_H=337
+click_command() {
+    command_centre "$1"
+    click_at "$X" "$Y"
+}
 
 # The picture is stretched over the frame's outer size and shows inside its border, whose width is
 # the skin's: the first comparison tries each width the skin might give and keeps the one that

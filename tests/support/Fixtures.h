@@ -4,7 +4,7 @@
 // application directory, and picture files made on the spot (good ones and broken ones).
 
 #include "platform/PlatformError.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/runtime/ApplicationDirectory.h"
 #include "platform/runtime/UnhandledErrors.h"
 
 #include <QBuffer>

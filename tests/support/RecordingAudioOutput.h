@@ -5,7 +5,7 @@
 // keeps the shared log.
 
 #include "platform/sound/AudioOutput.h"
-#include "platform/sound/Winmm.h"
+#include "platform/sound/SndPlaySound.h"
 
 #include <memory>
 #include <vector>

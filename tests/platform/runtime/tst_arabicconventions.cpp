@@ -1,4 +1,5 @@
 #include "platform/runtime/ArabicConventions.h"
+#include "platform/runtime/ArabicMessageBox.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/UnhandledErrors.h"
 
@@ -9,14 +10,12 @@
 #include <QTimer>
 #include <QtTest>
 
-// Qt's texts in Arabic, left-to-right runs kept whole, and the two message boxes the platform shows.
+// Qt's texts in Arabic and the two message boxes the platform shows, left-to-right runs kept whole.
 class TestArabicConventions : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void isolates_data();
-    void isolates();
     void errorBox();
     void farewellBoxShowsItsWholeTitle();
 
@@ -26,7 +25,6 @@ private:
 };
 
 namespace {
-const QString LRI(QChar(0x2066));
 const QString FSI(QChar(0x2068));
 const QString PDI(QChar(0x2069));
 
@@ -42,31 +40,6 @@ void TestArabicConventions::initTestCase()
 {
     QVERIFY2(platform::installArabicConventions(), "Qt's Arabic translations are not installed (qt6-translations-l10n)");
     QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
-}
-
-void TestArabicConventions::isolates_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("path in quotes") << "تحميل الصورة «/tmp/x/D.jpg»" << "تحميل الصورة «" + FSI + "/tmp/x/D.jpg" + PDI + "»";
-    QTest::newRow("Arabic folder in quotes")
-        << "تحميل الصورة «/home/دروس/D.jpg»" << "تحميل الصورة «" + FSI + "/home/دروس/D.jpg" + PDI + "»";
-    QTest::newRow("Latin words after a colon")
-        << "تعذّرت قراءة الملف: Permission denied" << "تعذّرت قراءة الملف: " + LRI + "Permission denied" + PDI;
-    QTest::newRow("identifier in brackets")
-        << "استدعاء محرك الواجهات (المعرّف 0x60020006)" << "استدعاء محرك الواجهات (المعرّف " + LRI + "0x60020006" + PDI + ")";
-    QTest::newRow("sentence full stop stays outside")
-        << "والمطلوب VT_I4.\nالسبب" << "والمطلوب " + LRI + "VT_I4" + PDI + ".\nالسبب";
-    QTest::newRow("dates and digits untouched") << "انتاج: 1/صفر/1429هج" << "انتاج: 1/صفر/1429هج";
-    QTest::newRow("plain Arabic untouched") << "زنكلوني يتمنى لكم الفائدة" << "زنكلوني يتمنى لكم الفائدة";
-    QTest::newRow("unclosed quote") << "الملف «/tmp/x" << "الملف «" + LRI + "/tmp/x" + PDI;
-}
-
-void TestArabicConventions::isolates()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(platform::isolateLeftToRight(text), shown);
 }
 
 void TestArabicConventions::inspectModalBox(const std::function<void()>& show,

@@ -1,4 +1,4 @@
-#include "platform/sound/Winmm.h"
+#include "platform/sound/SndPlaySound.h"
 #include "support/Fixtures.h"
 #include "support/NullSinkServer.h"
 #include "support/RecordingAudioOutput.h"

@@ -1,5 +1,5 @@
-#include "platform/text/Codepage1256.h"
 #include "platform/PlatformError.h"
+#include "platform/text/Codepage1256.h"
 
 #include <QSet>
 #include <QStringDecoder>

@@ -1,7 +1,8 @@
 #pragma once
 
-// The sound player's side of sndPlaySoundA: the function itself is exported with C linkage, as a
-// system library would export it, and the program declares it on its own.
+// sndPlaySoundA, the system function that plays a sound file: exported with C linkage, as a system
+// library would export it, and declared by the program on its own. The player behind it is
+// SoundPlayer.h. The namespace is the library's, as shell32 is for the shell's functions.
 
 #include "platform/sound/AudioOutput.h"
 
