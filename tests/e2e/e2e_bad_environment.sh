@@ -8,8 +8,8 @@
 # fail: an audio server stopped before the program connects, a sound file swapped again and again
 # for a pipe nobody writes to, a key held down, a session bus stopped before the program starts;
 # the window must keep answering (timed by _NET_WM_PING, which Qt answers from the thread that runs
-# the window). No display at all: one Arabic line and status 1. And one normal close (Exit, then
-# OK), so that a sanitized build checks for leaks on the program's usual way out.
+# the window). No display at all: one Arabic line and status 1. And the two usual ways out (Exit,
+# then OK; the title bar's close), so that a sanitized build checks for leaks on them.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -348,3 +348,20 @@ wait_program_end 30
 ((PROGRAM_STATUS == 0)) || fail "a normal close: status $PROGRAM_STATUS: $(tail -n 30 "$PROGRAM_LOG")"
 expect_no_error_box 0 "a normal close"
 note "a normal close: status 0"
+
+# The other usual way out: the window closed through its title bar (the window manager's
+# WM_DELETE_WINDOW), the event loop returns, status 0 (and the sanitizers' exit check runs).
+start_in "$RIG_TMP/title-bar-close"
+timeout 10 /usr/bin/python3 - "$WIN" <<'EOF' || fail "cannot ask the window to close"
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+win = d.create_resource_object('window', int(sys.argv[1]))
+protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
+win.send_event(protocol.event.ClientMessage(window=win, client_type=protocols,
+                                            data=(32, [delete, X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask)
+d.flush()
+EOF
+wait_program_end 30
+((PROGRAM_STATUS == 0)) || fail "a title-bar close: status $PROGRAM_STATUS: $(tail -n 30 "$PROGRAM_LOG")"
+note "a title-bar close: status 0"
