@@ -36,12 +36,14 @@ int main(int argc, char** argv)
                                    kLetterButtonHeight));
         key->setFont(letterFont);
     }
+    // clang-format off
     const struct {
         int left;
         int width;
         const char* caption;
     } commands[] = {{3120, 855, "نبذة"}, {4080, 855, "الحوزة"}, {5040, 855, "المكتبة"}, {6000, 855, "الموقع"},
                     {6960, 975, "خروج"}};
+    // clang-format on
     for (const auto& command : commands)
         (new QPushButton(QString::fromUtf8(command.caption), keypad))
             ->setGeometry(twipsRect(command.left, 1200, command.width, 375));

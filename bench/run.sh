@@ -17,6 +17,7 @@
 #    the picture frame's first drawing (X DAMAGE). The program's first click is reported apart.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
+set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-build-bench}" && pwd) || exit 2

@@ -7,8 +7,8 @@
 #include <array>
 
 struct LetterEntry {
-    char letter;            // the button's caption, A to Z
-    const char* button;     // the button's control name
+    char letter; // the button's caption, A to Z
+    const char* button; // the button's control name
     int row;
     int column;
     int tabIndex;
@@ -18,6 +18,7 @@ struct LetterEntry {
 };
 
 // Button names do not follow the alphabet; this table is the only mapping.
+// clang-format off
 inline constexpr std::array<LetterEntry, 26> kLetterCatalogue{{
     {'A', "Command8", 0, 0, 8},   {'B', "Command7", 0, 1, 7},   {'C', "Command6", 0, 2, 6},
     {'D', "Command5", 0, 3, 5},   {'E', "Command4", 0, 4, 4},   {'F', "Command3", 0, 5, 3},
@@ -29,6 +30,7 @@ inline constexpr std::array<LetterEntry, 26> kLetterCatalogue{{
     {'V', "Command27", 1, 10, 28}, {'W', "Command28", 2, 0, 29}, {'X', "Command29", 2, 1, 30},
     {'Y', "Command30", 2, 2, 31}, {'Z', "Command31", 2, 3, 32},
 }};
+// clang-format on
 
 // The button's place within its frame, in twips.
 inline constexpr int kLetterButtonWidth = 615;

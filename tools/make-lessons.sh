@@ -83,12 +83,12 @@ speak() {
 # taken off the whole part. Both take a little off the body too, so the gain is corrected from
 # what comes out until the level is within 0.2 dB.
 level() {
-  local in="$1" out="$2" base="$2.base.wav" limited="$2.limited.wav" gain got peak try
+  local in="$1" out="$2" base="$2.base.wav" limited="$2.limited.wav" gain got peak
   # Headroom first, so that resampling cannot clip.
   sox -R -D "$in" -b 16 -e signed-integer "$base" gain -6 rate -v "$rate" norm -3
   read -r got peak <<< "$(python3 "$check" level "$base")"
   gain="$(awk -v t="$speech_level" -v v="$got" 'BEGIN { printf "%.2f", t - v }')"
-  for try in 1 2 3 4 5 6; do
+  for _ in 1 2 3 4 5 6; do
     sox -R -D "$base" "$limited" compand 0,0.03 \
       "1:$(awk -v g="$gain" 'BEGIN { printf "-90,%.2f,%.2f,-1.5,0,-1.5", -90 + g, -1.5 - g }')" 0 -90 0.003
     read -r got peak <<< "$(python3 "$check" level "$limited")"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the program and then does one thing with it:
 #   tools/setup.sh run     install what is missing, build, start the program
-#   tools/setup.sh test    install what is missing, build, run every test (unit, widget, end-to-end),
-#                          then build again with the sanitizers and run the suite and short fuzz runs
+#   tools/setup.sh test    install what is missing, check the style, build, run every test (unit,
+#                          widget, end-to-end, package), then build again with the sanitizers and
+#                          run the suite and short fuzz runs
 #   tools/setup.sh fuzz [SECONDS]   the sanitizer build's fuzz harnesses, each for SECONDS (300)
 #   tools/setup.sh bench   install what is missing, build optimised, run the benchmarks
 #   tools/setup.sh package install what is missing, build the Debian package into the repository's root
@@ -39,9 +40,10 @@ case "$action" in
     exec build/tarbalun
     ;;
   test)
-    cmake --preset default
-    cmake --build --preset default
-    ctest --preset default
+    # The style first: clang-format over the C++ and shellcheck over every script, failing on
+    # any violation before the long runs.
+    tools/check-style.sh
+    cmake --workflow --preset default
     # Again under AddressSanitizer and UndefinedBehaviorSanitizer, with each fuzz harness for 20 s
     # over its seeds. The sanitize test preset leaves out two labels: soak, which already takes
     # minutes in the run above and would take them twice, and package, which builds the Debian

@@ -32,7 +32,11 @@ public:
 
 private:
     using Value = std::variant<std::monostate, int32_t, bool, QString>;
-    Variant(VarType type, Value value) : m_type(type), m_value(std::move(value)) {}
+    Variant(VarType type, Value value)
+        : m_type(type)
+        , m_value(std::move(value))
+    {
+    }
 
     VarType m_type = VT_EMPTY;
     Value m_value;

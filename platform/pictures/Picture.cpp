@@ -87,8 +87,16 @@ QString mismatchReason(QSize decoded, QSize declared)
 // image; these warnings are collected while a picture decodes and turn into an error.
 class DecoderWarnings {
 public:
-    DecoderWarnings() { s_current = this; s_previous = qInstallMessageHandler(&DecoderWarnings::handle); }
-    ~DecoderWarnings() { qInstallMessageHandler(s_previous); s_current = nullptr; }
+    DecoderWarnings()
+    {
+        s_current = this;
+        s_previous = qInstallMessageHandler(&DecoderWarnings::handle);
+    }
+    ~DecoderWarnings()
+    {
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
+    }
     DecoderWarnings(const DecoderWarnings&) = delete;
     DecoderWarnings& operator=(const DecoderWarnings&) = delete;
 
@@ -166,6 +174,7 @@ Picture LoadPicture(const QString& path)
     picture.m_size = reader.size();
     if (!picture.m_size.isValid())
         throw PlatformError(failed, QStringLiteral("ترويسة الصورة ناقصة أو تالفة: الملف مقطوع أو فاسد قبل أن تُعرف أبعادها"));
+    // clang-format off
     if (picture.m_size.isEmpty())
         throw PlatformError(failed, QStringLiteral("أبعاد الصورة %1×%2 لا تصلح لصورة")
                                         .arg(picture.m_size.width())
@@ -176,6 +185,7 @@ Picture LoadPicture(const QString& path)
         throw PlatformError(failed, QStringLiteral("أبعاد الصورة %1×%2 أكبر مما تحتمله الذاكرة")
                                         .arg(picture.m_size.width())
                                         .arg(picture.m_size.height()));
+    // clang-format on
     return picture;
 }
 

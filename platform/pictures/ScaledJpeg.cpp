@@ -66,9 +66,11 @@ ScaledJpeg::Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& error
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    // clang-format off
     if (carriesExif(info) || (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE
                               && info.jpeg_color_space != JCS_RGB))
         return ScaledJpeg::Outcome::NotForThisDecoder;
+    // clang-format on
 
     // The same decoding Qt's reader asks for at its default quality, so the pixels match its own.
     info.dct_method = JDCT_ISLOW;

@@ -30,8 +30,10 @@ public:
 
     virtual bool isAvailable() const = 0;
     // Shows an icon on behalf of a window. It stays until the returned object or the window goes.
+    // clang-format off
     virtual std::unique_ptr<NotificationAreaIcon> addIcon(QWidget* window, const QIcon& icon, const QString& tip,
                                                           MouseActivity activity) = 0;
+    // clang-format on
 };
 
 // The desktop's own notification area, through QSystemTrayIcon.

@@ -17,7 +17,7 @@ inline constexpr int32_t SW_SHOWNORMAL = 1;
 
 // Results, as the shell reports them: anything above 32 means success.
 inline constexpr int32_t ERROR_FILE_NOT_FOUND = 2; // not an address this shell can take
-inline constexpr int32_t SE_ERR_NOASSOC = 31;      // no handler: another verb or scheme, or no browser
+inline constexpr int32_t SE_ERR_NOASSOC = 31; // no handler: another verb or scheme, or no browser
 inline constexpr int32_t kOpened = 42;
 
 using ShellExecuteFunction = std::function<int32_t(int32_t hwnd, const char* verb, const char* file,

@@ -93,9 +93,11 @@ void deliverActivity(const IconKey& key, uint32_t mouseMessage)
     const auto it = tray().icons.find(key);
     if (it == tray().icons.end() || !it->second.callbackMessage)
         return;
+    // clang-format off
     if (QWidget* window = windowFromHandle(key.first))
         QCoreApplication::postEvent(window, new WindowMessage(*it->second.callbackMessage, key.second,
                                                               int32_t(mouseMessage)));
+    // clang-format on
 }
 
 bool add(const Request& request)

@@ -6,7 +6,7 @@ namespace platform {
 
 const PulseLibrary* pulseLibrary()
 {
-    static const PulseLibrary* const loaded = [] () -> const PulseLibrary* {
+    static const PulseLibrary* const loaded = []() -> const PulseLibrary* {
         static const SystemLibrary library("libpulse.so.0");
         static PulseLibrary functions;
         bool complete = library.loaded();

@@ -8,6 +8,7 @@
 
 namespace platform {
 
+// clang-format off
 #define TARBALUN_PULSE_FUNCTIONS(F)                                                                \
     F(threaded_mainloop_new) F(threaded_mainloop_free) F(threaded_mainloop_start)                  \
     F(threaded_mainloop_stop) F(threaded_mainloop_lock) F(threaded_mainloop_unlock)                \
@@ -19,6 +20,7 @@ namespace platform {
     F(stream_get_state) F(stream_set_state_callback) F(stream_set_write_callback) F(stream_write)  \
     F(stream_drain) F(operation_cancel) F(operation_unref)                                         \
     F(channel_map_init_extend) F(usec_to_bytes) F(sample_spec_valid)
+// clang-format on
 
 struct PulseLibrary {
 #define TARBALUN_PULSE_MEMBER(name) decltype(&pa_##name) name = nullptr;

@@ -64,6 +64,7 @@ void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const 
                              generation = m_generation]() mutable {
         std::shared_ptr<const PcmClip> clip = readQuietly(path, [&] { return reader->read(cancelled.get()); });
         reader.reset();
+        // clang-format off
         readQuietly(path, [&] {
             QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
                 // A newer call has cancelled this one, and its result is dropped.
@@ -75,6 +76,7 @@ void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const 
             }, Qt::QueuedConnection);
             return nullptr;
         });
+        // clang-format on
     });
 }
 

@@ -2,6 +2,7 @@
 # Letter lessons from outside: a click on a letter button shows that letter's picture stretched over
 # the picture frame and plays its sound once, every time. Without any audio server the pictures
 # still come and the window keeps answering, with no message box.
+set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 120

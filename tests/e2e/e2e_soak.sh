@@ -4,6 +4,7 @@
 # one before, so the sound output is torn down and set up again thousands of times while the audio
 # server's thread works on the stream, and the program's own thread lags behind the clicks queued in
 # X. The program must stay alive, its memory must stay flat, and the last press must still be heard.
+set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" "${SOAK_LIMIT:-900}"

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Lesson sounds of any length are heard whole: one far shorter than the sound output's buffer, and
 # one long enough to reach the output in many pieces, which must join without gaps.
+set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 90

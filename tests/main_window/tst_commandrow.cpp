@@ -1,8 +1,8 @@
 #include "Sites.h"
 #include "about_window/Form2.h"
 #include "main_window/Form1.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/forms/Skin.h"
+#include "platform/runtime/Runtime.h"
 #include "support/RecordingShellExecute.h"
 
 #include <QApplication>

@@ -95,6 +95,7 @@ void TestForm1::controlTree_data()
 
     // Pixels are the layout's twips divided by 15. The letter buttons are the catalogue's own
     // table (tst_showletter).
+    // clang-format off
     QTest::newRow("Pic1") << "Pic1" << "Form1" << QRect(8, 8, 537, 337) << "" << "" << 0;
     QTest::newRow("Img1") << "Img1" << "Pic1" << QRect(0, 0, 537, 337) << "" << "" << 0;
     QTest::newRow("Frame1") << "Frame1" << "Form1" << QRect(8, 344, 537, 113) << "" << "" << 0;
@@ -108,6 +109,7 @@ void TestForm1::controlTree_data()
                                << "لا تبخل علينا بزيارتك" << 14;
     QTest::newRow("Command14") << "Command14" << "Frame1" << QRect(464, 80, 65, 25) << "خروج"
                                << "زنكلوني يقول: رافقتك السلامة" << 12;
+    // clang-format on
 }
 
 void TestForm1::controlTree()
@@ -205,6 +207,7 @@ void TestForm1::loadSkinsBeforeFirstShowAndReadsNothing()
 
 void TestForm1::tabWalk()
 {
+    // clang-format off
     const QStringList stops{
         "Command1",  "Command2",  "Command3",  "Command4",  "Command5",  "Command6",  "Command7",
         "Command8",  "Pic1",      "Command10", "Command11", "Command12", "Command13", "Command14",
@@ -212,6 +215,7 @@ void TestForm1::tabWalk()
         "Command21", "Command22", "Command23", "Command24", "Command25", "Command26", "Command27",
         "Command28", "Command29", "Command30", "Command31",
     };
+    // clang-format on
     Form1 form;
     form.Show();
     QApplication::setActiveWindow(&form);

@@ -195,6 +195,7 @@ void TestKeyboard::accessibleTexts_data()
     for (const LetterEntry& entry : kLetterCatalogue)
         QTest::newRow(entry.button) << QString::fromLatin1(entry.button) << QString(QChar(entry.letter))
                                     << words.value(QChar(entry.letter));
+    // clang-format off
     // The empty frame invites a press, in the words the skin draws in it.
     const QString invitation = QStringLiteral("اضغط حرفًا من الحروف لترى صورته وتسمع صوته");
     QTest::newRow("Form1") << "Form1" << "برنامج تعليم طربلون" << invitation;
@@ -205,6 +206,7 @@ void TestKeyboard::accessibleTexts_data()
     QTest::newRow("library's site") << "Command12" << "المكتبة" << "يفتح موقع المكتبة في المتصفح، الكتاب خير جليس";
     QTest::newRow("seminary's site") << "Command13" << "الحوزة" << "يفتح موقع الحوزة في المتصفح، طلب العلم فريضة";
     QTest::newRow("Exit") << "Command14" << "خروج" << "زنكلوني يقول، رافقتك السلامة";
+    // clang-format on
 }
 
 void TestKeyboard::accessibleTexts()

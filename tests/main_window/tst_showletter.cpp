@@ -97,6 +97,7 @@ void TestShowLetter::catalogue_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("tabIndex");
 
+    // clang-format off
     const struct {
         const char* letter;
         const char* button;
@@ -112,6 +113,7 @@ void TestShowLetter::catalogue_data()
         {"V", "Command27", 1, 10, 28}, {"W", "Command28", 2, 0, 29},  {"X", "Command29", 2, 1, 30},
         {"Y", "Command30", 2, 2, 31},  {"Z", "Command31", 2, 3, 32},
     };
+    // clang-format on
     for (const auto& row : rows)
         QTest::newRow(row.letter) << row.letter << row.button << row.row << row.column << row.tabIndex;
 }
@@ -266,7 +268,7 @@ void TestShowLetter::badPictureChangesNothing_data()
     QTest::newRow("JPEG declaring 60000 x 60000") << support::jpegDeclaring({60000, 60000}) << true << false;
     QTest::newRow("PNG declaring 60000 x 60000") << support::pngDeclaring({60000, 60000}) << true << false;
     QTest::newRow("PNG declaring 2^31-1 x 2^31-1") << support::pngDeclaring({0x7FFFFFFF, 0x7FFFFFFF}) << true
-                                                  << false;
+                                                   << false;
 }
 
 void TestShowLetter::badPictureChangesNothing()

@@ -51,5 +51,5 @@ step() {
 step package tools/setup.sh package
 step configure cmake --preset default
 step build cmake --build --preset default
-step unit ctest --preset default --label-regex '^unit$'
+step unit ctest --preset unit
 echo "the fresh root installed, built, tested and packaged the tree"

@@ -7,6 +7,7 @@
 # The main window appears; its X window class is the desktop entry's StartupWMClass, in ASCII, and
 # the tray icon carries the same class; the program carries the entry's name as its desktop file
 # name; a click on A shows A's picture from the program's own directory and plays its sound.
+set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 ROOT=$(cd "${1:?the installed root is the first argument}" && pwd)

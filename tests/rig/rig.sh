@@ -6,6 +6,8 @@
 # and the case begins with
 #     source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 #     rig_begin "$1"
+# Cases run under `set -uo pipefail` without -e: the rig's functions and a case's checks report by
+# their status, and the case says what a failure means (fail).
 # Everything runs on private ground (own HOME, XDG_RUNTIME_DIR, X display and audio server), so
 # cases run side by side and leave nothing behind. Every process the rig starts is kept by its pid
 # and stopped by one trap when the case ends: passed, failed, interrupted or out of time.

@@ -55,7 +55,10 @@ public:
 private:
     class Icon : public platform::NotificationAreaIcon {
     public:
-        explicit Icon(std::shared_ptr<FakeTrayIcon> state) : m_state(std::move(state)) {}
+        explicit Icon(std::shared_ptr<FakeTrayIcon> state)
+            : m_state(std::move(state))
+        {
+        }
         ~Icon() override { m_state->shown = false; }
         void setIcon(const QIcon& icon) override { m_state->icon = icon; }
         void setToolTip(const QString& tip) override { m_state->tip = tip; }

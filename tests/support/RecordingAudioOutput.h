@@ -13,7 +13,10 @@
 namespace support {
 
 struct AudioCall {
-    enum Kind { Play, Stop };
+    enum Kind {
+        Play,
+        Stop,
+    };
     Kind kind;
     std::shared_ptr<const platform::PcmClip> clip; // null for Stop
     bool loop = false;

@@ -32,9 +32,11 @@ static_assert(NIF_TIP == shell32::NIF_TIP);
 static_assert(WM_MOUSEMOVE == platform::WM_MOUSEMOVE);
 
 // The record Module1 hands to Shell_NotifyIconA is read through the platform's layout.
+// clang-format off
 #define TARBALUN_SAME_FIELD(field)                                                                 \
     static_assert(offsetof(NOTIFYICONDATAA, field) == offsetof(shell32::NOTIFYICONDATAA, field)    \
                   && sizeof(NOTIFYICONDATAA::field) == sizeof(shell32::NOTIFYICONDATAA::field))
+// clang-format on
 static_assert(sizeof(NOTIFYICONDATAA) == sizeof(shell32::NOTIFYICONDATAA));
 TARBALUN_SAME_FIELD(cbSize);
 TARBALUN_SAME_FIELD(hWnd);

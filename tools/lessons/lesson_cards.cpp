@@ -59,11 +59,13 @@ struct Hues {
     int paper;
     int ink;
 };
+// clang-format off
 constexpr Hues LetterHues[26] = {
     {0, 0},     {28, 24},   {50, 225},  {140, 140}, {195, 200}, {220, 220}, {275, 275},
     {330, 330}, {15, 12},   {95, 120},  {170, 172}, {350, 345}, {240, 240}, {30, 20},
     {22, 22},   {80, 110},  {300, 300}, {205, 205}, {52, 10},   {125, 125}, {260, 260},
     {8, 8},     {155, 155}, {210, 212}, {44, 280},  {185, 190}};
+// clang-format on
 
 [[noreturn]] void fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
 

@@ -36,7 +36,16 @@ bool isSkinned(const QWidget& window)
     return window.property(Skin::kSkinnedProperty).toBool() || !window.styleSheet().isEmpty();
 }
 
-enum class Argument { WindowI4, WindowI2, WindowString, WindowBool, Empty, NeverGivenI4, ZeroI4, ClosedWindowI4 };
+enum class Argument {
+    WindowI4,
+    WindowI2,
+    WindowString,
+    WindowBool,
+    Empty,
+    NeverGivenI4,
+    ZeroI4,
+    ClosedWindowI4,
+};
 
 } // namespace
 
@@ -117,7 +126,12 @@ void TestSkin::badCallRaises()
 }
 
 namespace {
-enum class Raise { SkinError, RuntimeError, OutOfMemory, Unknown };
+enum class Raise {
+    SkinError,
+    RuntimeError,
+    OutOfMemory,
+    Unknown,
+};
 }
 Q_DECLARE_METATYPE(Raise)
 

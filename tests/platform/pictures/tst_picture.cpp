@@ -14,7 +14,15 @@
 namespace {
 
 // What a test does to the picture's path before it is loaded.
-enum class Make { Nothing, File, Directory, Fifo, SymlinkLoop, Unreadable, Sparse };
+enum class Make {
+    Nothing,
+    File,
+    Directory,
+    Fifo,
+    SymlinkLoop,
+    Unreadable,
+    Sparse,
+};
 
 // A good JPEG whose entropy-coded data after the scan header are replaced by noise.
 QByteArray scrambledJpeg(const QByteArray& jpeg)
@@ -161,8 +169,10 @@ void TestPicture::orientationTagIsHonoured()
     QFETCH(QList<int>, quadrants);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("R.jpg"));
+    // clang-format off
     QVERIFY(support::writeFile(path, jpegWithOrientation(support::quadrantImage({240, 120}),
                                                          QImageIOHandler::Transformations(orientation))));
+    // clang-format on
 
     const platform::Picture picture = platform::LoadPicture(path);
     QCOMPARE(picture.size(), uprightSize);

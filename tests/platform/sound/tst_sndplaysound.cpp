@@ -178,7 +178,7 @@ void TestSndPlaySound::unplayableFileIsSilentAndFalse_data()
     QTest::newRow("empty") << "empty.wav" << QByteArray() << true;
     QTest::newRow("random bytes") << "random.wav" << support::randomBytes(4096, 7) << true;
     QTest::newRow("header without data") << "header.wav"
-                                        << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << true;
+                                         << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << true;
     QTest::newRow("a directory") << "directory.wav" << QByteArray() << false;
     QTest::newRow("a named pipe nobody writes to") << "pipe.wav" << QByteArray() << false;
 }

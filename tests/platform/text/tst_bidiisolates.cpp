@@ -21,6 +21,7 @@ void TestBidiIsolates::isolates_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("path in quotes") << "تحميل الصورة «/tmp/x/D.jpg»" << "تحميل الصورة «" + FSI + "/tmp/x/D.jpg" + PDI + "»";
     QTest::newRow("Arabic folder in quotes")
         << "تحميل الصورة «/home/دروس/D.jpg»" << "تحميل الصورة «" + FSI + "/home/دروس/D.jpg" + PDI + "»";
@@ -33,6 +34,7 @@ void TestBidiIsolates::isolates_data()
     QTest::newRow("dates and digits untouched") << "انتاج: 1/صفر/1429هج" << "انتاج: 1/صفر/1429هج";
     QTest::newRow("plain Arabic untouched") << "زنكلوني يتمنى لكم الفائدة" << "زنكلوني يتمنى لكم الفائدة";
     QTest::newRow("unclosed quote") << "الملف «/tmp/x" << "الملف «" + LRI + "/tmp/x" + PDI;
+    // clang-format on
 }
 
 void TestBidiIsolates::isolates()

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks the tree's style, as the test command does before it builds: clang-format (.clang-format)
+# over every C++ file, shellcheck over every shell script. Each violation is printed; any fails the
+# check (status 1). Files git ignores are left out; new ones not yet added are checked.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+files() { git ls-files -z --cached --others --exclude-standard -- "$@" | while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\n' "$f"; done; }
+
+status=0
+mapfile -t sources < <(files '*.cpp' '*.h')
+clang-format --dry-run --Werror "${sources[@]}" || status=1
+mapfile -t scripts < <(files '*.sh' .ci/run)
+# Sourced files are followed from each script's own directory, as the scripts source them.
+shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}" || status=1
+((status == 0)) && echo "check-style: ${#sources[@]} C++ files formatted, ${#scripts[@]} scripts clean"
+exit "$status"
