@@ -278,7 +278,7 @@ worst=$PING_WORST
 watch_pings 2
 pings_watched
 kill -TERM "$SWAPPER"
-((PING_WORST > worst)) && worst=$PING_WORST
+if ((PING_WORST > worst)); then worst=$PING_WORST; fi
 note "a sound swapped for a pipe: the window answered every ping within $worst ms during and after 150 presses"
 ((worst < 1000)) || fail "a sound swapped for a pipe: the window left a ping unanswered for $worst ms"
 program_alive || fail "a sound swapped for a pipe: the program ended"
