@@ -73,7 +73,8 @@
 #                              build unless a copy was made) or RIG_PROGRAM_DIR, through the command
 #                              RIG_RUN_WITH (an array, e.g. env -u HOME; empty by default), and
 #                              waits for its main window; sets PID, WIN and (through window_geometry) WIN_X, WIN_Y,
-#                              WIN_W, WIN_H, WIN_MAP. Its output goes to PROGRAM_LOG.
+#                              WIN_W, WIN_H, WIN_MAP. Its output goes to PROGRAM_LOG. The window
+#                              must come within RIG_WINDOW_SECONDS (default 20).
 #   find_window TITLE [SECONDS]   sets FOUND to the id of the program's visible window with exactly
 #                              that title, or fails after SECONDS (default 10).
 #   window_geometry [ID]       sets WIN_X, WIN_Y (client area, screen coordinates), WIN_W, WIN_H
@@ -462,7 +463,7 @@ start_program() {
         fi
         rig_visible_window "$RIG_MAIN_TITLE"
     }
-    wait_for 20 "the main window '$RIG_MAIN_TITLE'" rig_program_window
+    wait_for "${RIG_WINDOW_SECONDS:-20}" "the main window '$RIG_MAIN_TITLE'" rig_program_window
     WIN=$FOUND
     window_geometry
 }
