@@ -222,6 +222,9 @@ void Form1::createLetterShortcuts()
         auto* shortcut = new QShortcut(this);
         shortcut->setKeys({QKeySequence(key), QKeySequence(Qt::SHIFT | key)});
         shortcut->setContext(Qt::WindowShortcut);
+        // A held key is one press: the keyboard's repeats would restart the lesson many times a
+        // second, and a child holding the key would hear only the silence each sound opens with.
+        shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, button, [button] {
             // A screen reader would read the key as the focus lands on it, over the lesson's
             // sound and before the lesson's own confirmation, which says the same.

@@ -13,6 +13,7 @@ namespace platform {
 
 Form::Form(Border border, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_maximizable(border.maximizeBox)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -39,6 +40,17 @@ void Form::keyPressEvent(QKeyEvent* event)
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    // The hint that withholds maximizing binds no window manager, and Wayland has none at all: the
+    // window hands the state back once it has it. The call waits for the event's end, so that the
+    // platform has finished the change it reports.
+    if (event->type() == QEvent::WindowStateChange && !m_maximizable && (windowState() & Qt::WindowMaximized))
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+    QWidget::changeEvent(event);
 }
 
 void Form::load()

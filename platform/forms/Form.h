@@ -3,6 +3,8 @@
 // A form: a top-level window laid out in twips, with a load sequence that runs each time the
 // form is loaded (before it is first shown), a handle, and a start position in the screen's centre.
 // Forms have no layouts: every control keeps the place it was given, however the window is sized.
+// A form without a maximize box stays at its size when anything maximizes it: a window manager
+// that ignores the hint, a title bar the toolkit draws itself, a keyboard shortcut.
 // Return and Enter press the focused button, as Space does.
 
 #include "platform/forms/Handles.h"
@@ -33,12 +35,14 @@ protected:
 
     void setClientSizeTwips(int width, int height);
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void load();
     void centerOnScreen();
 
     bool m_loaded = false;
+    bool m_maximizable = true;
 };
 
 } // namespace platform

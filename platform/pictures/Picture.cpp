@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,16 @@ QString dataReason(const QString& detail, const QByteArray& bytes, const QByteAr
     const bool cut = lacksItsEnd(bytes, format) || detail.contains(QLatin1String("premature end"), Qt::CaseInsensitive);
     const QString reason = cut ? QStringLiteral("الملف مقطوع قبل نهاية بيانات الصورة")
                                : QStringLiteral("بيانات الصورة تالفة");
+    return detail.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, detail);
+}
+
+// The picture may be whole, but the memory its decoding needs cannot be had: a reason of its own,
+// so that nobody throws away a good file as damaged.
+QString tooBigReason(QSize size, const QString& detail)
+{
+    const QString reason = QStringLiteral("الصورة أكبر من أن تُعرض: لا تتسع الذاكرة لفكّ صورة أبعادها %1×%2")
+                               .arg(size.width())
+                               .arg(size.height());
     return detail.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, detail);
 }
 
@@ -114,22 +125,30 @@ private:
 Picture LoadPicture(const QString& path)
 {
     const QString failed = loadingFailed(path);
-    // stat() rather than QFileInfo: its errno tells a missing file from a symlink loop or a
-    // directory on the way that may not be entered.
+    // Opened without waiting and checked on the open descriptor, so that nothing put in the file's
+    // place between a check and the open (a pipe or a device) can hold the window in open() or
+    // read(). open()'s errno tells a missing file from a symlink loop or a directory on the way
+    // that may not be entered.
     const QByteArray nativePath = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(nativePath.constData(), &status) != 0)
-        throw PlatformError(failed, systemReason(errno));
-    if (S_ISDIR(status.st_mode))
-        throw PlatformError(failed, QStringLiteral("المسار مجلد لا ملف"));
-    if (!S_ISREG(status.st_mode))
-        throw PlatformError(failed, QStringLiteral("المسار ليس ملفًا عاديًا (جهاز أو أنبوب أو مقبس)"));
-    if (status.st_size > Picture::kMaxFileBytes)
-        throw PlatformError(failed, QStringLiteral("الملف أكبر من أن يكون صورة درس (%1 بايت)").arg(status.st_size));
-
-    const int handle = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int handle = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         throw PlatformError(failed, systemReason(errno));
+    struct stat status {};
+    if (::fstat(handle, &status) != 0) {
+        const int error = errno;
+        ::close(handle);
+        throw PlatformError(failed, systemReason(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(handle);
+        if (S_ISDIR(status.st_mode))
+            throw PlatformError(failed, QStringLiteral("المسار مجلد لا ملف"));
+        throw PlatformError(failed, QStringLiteral("المسار ليس ملفًا عاديًا (جهاز أو أنبوب أو مقبس)"));
+    }
+    if (status.st_size > Picture::kMaxFileBytes) {
+        ::close(handle);
+        throw PlatformError(failed, QStringLiteral("الملف أكبر من أن يكون صورة درس (%1 بايت)").arg(status.st_size));
+    }
     QFile file;
     if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(handle);
@@ -181,6 +200,8 @@ QImage Picture::decode(QSize size) const
             return jpeg.image;
         if (jpeg.outcome == ScaledJpeg::Outcome::Corrupt)
             throw PlatformError(loadingFailed(m_path), dataReason(jpeg.problem, m_bytes, m_format));
+        if (jpeg.outcome == ScaledJpeg::Outcome::TooBig)
+            throw PlatformError(loadingFailed(m_path), tooBigReason(m_size, jpeg.problem));
     }
     QByteArray bytes = m_bytes; // shared, not copied
     QBuffer buffer(&bytes);
@@ -190,8 +211,20 @@ QImage Picture::decode(QSize size) const
     if (size.isValid() && size != m_size)
         reader.setScaledSize(m_quarterTurned ? size.transposed() : size);
 
+    // Qt's decoders other than JPEG's decode the whole picture before scaling it, and refuse one
+    // whose pixels would pass the reader's allocation limit; such a picture is too big, not damaged.
+    const qint64 fullBytes = qint64(m_size.width()) * m_size.height() * QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8;
+    const int limitMegabytes = QImageReader::allocationLimit();
+    if (limitMegabytes > 0 && fullBytes > qint64(limitMegabytes) * 1024 * 1024)
+        throw PlatformError(loadingFailed(m_path), tooBigReason(m_size, {}));
+
     DecoderWarnings warnings;
-    QImage image = reader.read();
+    QImage image;
+    try {
+        image = reader.read();
+    } catch (const std::bad_alloc&) {
+        throw PlatformError(loadingFailed(m_path), tooBigReason(m_size, {}));
+    }
     if (image.isNull())
         throw PlatformError(loadingFailed(m_path), dataReason(reader.errorString(), m_bytes, m_format));
     if (!warnings.first().isEmpty())

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace platform {
 namespace {
@@ -59,7 +61,7 @@ ScaledJpeg::Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& error
                                QSize target, QImage& image)
 {
     if (setjmp(errors.fatal))
-        return ScaledJpeg::Outcome::Corrupt;
+        return errors.base.msg_code == JERR_OUT_OF_MEMORY ? ScaledJpeg::Outcome::TooBig : ScaledJpeg::Outcome::Corrupt;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
@@ -79,7 +81,7 @@ ScaledJpeg::Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& error
 
     image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (image.isNull())
-        return ScaledJpeg::Outcome::Corrupt;
+        return ScaledJpeg::Outcome::TooBig;
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
@@ -108,7 +110,7 @@ ScaledJpeg decodeScaledJpeg(const QByteArray& bytes, QSize target)
     result.outcome = decodeInto(info, errors, whole, target, image);
     jpeg_destroy_decompress(&info);
 
-    if (result.outcome == ScaledJpeg::Outcome::Corrupt) {
+    if (result.outcome == ScaledJpeg::Outcome::Corrupt || result.outcome == ScaledJpeg::Outcome::TooBig) {
         result.problem = QString::fromLocal8Bit(errors.fatalMessage[0] ? errors.fatalMessage : errors.firstWarning);
         return result;
     }

@@ -15,14 +15,16 @@
 namespace platform {
 
 struct ScaledJpeg {
+    // TooBig: the memory for the decoding could not be had; the data may well be sound.
     enum class Outcome {
         Decoded,
         Corrupt,
+        TooBig,
         NotForThisDecoder,
     };
     Outcome outcome = Outcome::NotForThisDecoder;
     QImage image;
-    // libjpeg's own words for what is wrong with the data (Corrupt only).
+    // libjpeg's own words for what is wrong with the data or the memory (Corrupt and TooBig).
     QString problem;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The desktop's notification area as Shell_NotifyIconA sees it: whether there is one, and icons
-// shown in it that report the mouse activity over them. It knows nothing of records or handles;
-// tests put a fake here to follow the icons without a desktop.
+// The desktop's notification area as Shell_NotifyIconA sees it: icons shown in it that report the
+// mouse activity over them. An icon lives as long as its object, whether or not the desktop shows
+// an area: it appears whenever one does. It knows nothing of records or handles; tests put a fake
+// here to follow the icons without a desktop.
 
 #include <QIcon>
 #include <QString>
@@ -28,7 +29,6 @@ class NotificationArea {
 public:
     virtual ~NotificationArea() = default;
 
-    virtual bool isAvailable() const = 0;
     // Shows an icon on behalf of a window. It stays until the returned object or the window goes.
     // clang-format off
     virtual std::unique_ptr<NotificationAreaIcon> addIcon(QWidget* window, const QIcon& icon, const QString& tip,

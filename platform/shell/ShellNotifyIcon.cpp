@@ -104,7 +104,7 @@ bool add(const Request& request)
 {
     Tray& current = tray();
     const IconKey key = request.key;
-    if (current.icons.contains(key) || !current.area->isAvailable())
+    if (current.icons.contains(key))
         return false;
     std::unique_ptr<NotificationAreaIcon> icon = current.area->addIcon(
         request.window, request.icon.value_or(QIcon()), request.tip.value_or(QString()),

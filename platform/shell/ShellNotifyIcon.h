@@ -17,8 +17,9 @@
 
 // Returns 1 when the request was carried out, 0 when it was refused: an unknown message, a null
 // record, a cbSize other than 88, a window or icon handle that names nothing, an add for an id the
-// window already shows, a change or removal of an icon never added, or an add where the desktop
-// has no notification area. A refused request changes nothing.
+// window already shows, or a change or removal of an icon never added. A refused request changes
+// nothing. An add is carried out whether or not the desktop shows a notification area at that
+// moment: the icon appears whenever one does, and again after it restarts.
 extern "C" int32_t Shell_NotifyIconA(uint32_t message, const void* record);
 
 namespace platform::shell32 {

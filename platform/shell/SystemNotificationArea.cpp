@@ -1,12 +1,22 @@
 #include "platform/shell/NotificationArea.h"
 
+#include "platform/shell/StatusNotifierItem.h"
 #include "platform/shell/WindowMessage.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <array>
+#include <memory>
+#include <set>
 #include <utility>
 
 namespace platform {
@@ -36,58 +46,162 @@ QIcon shownIcon(const QIcon& icon)
     return QIcon(blank);
 }
 
+void report(const MouseActivity& activity, QSystemTrayIcon::ActivationReason reason)
+{
+    for (const ActivationMessages& row : kActivationMessages) {
+        if (row.reason != reason)
+            continue;
+        for (const uint32_t message : row.messages) {
+            if (message)
+                activity(message);
+        }
+    }
+}
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Whether the desktop shows a D-Bus area now: a watcher on the session bus that has a host.
+bool dbusAreaShown()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 1000);
+    return reply.isValid() && reply.value().variant().toBool();
+}
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+class SystemIcon;
+
+std::set<SystemIcon*>& liveIcons()
+{
+    static std::set<SystemIcon*> icons;
+    return icons;
+}
+
+// An icon shows in the D-Bus area when the desktop has one, and otherwise, under X11, through
+// XEmbed. Qt's own tray icon would choose between the two only once per process, with its first
+// icon, and keep to it: so the D-Bus side is our own item, and Qt's icon is made only while there
+// is no D-Bus area, when Qt chooses XEmbed. Both wait for their area: Qt docks its icon as soon as
+// an XEmbed tray appears and again after it restarts; the item is registered whenever a watcher
+// appears. Where no area ever comes, the icon and its tip stay unseen: the windows keep their own
+// tips and take nothing of the icon's.
 class SystemIcon : public NotificationAreaIcon {
 public:
     SystemIcon(QWidget* window, const QIcon& icon, const QString& tip, MouseActivity activity)
-        : m_icon(new QSystemTrayIcon(shownIcon(icon), window))
+        : m_window(window)
+        , m_picture(shownIcon(icon))
+        , m_tip(tip)
+        , m_activity(std::move(activity))
     {
-        m_icon->setToolTip(tip);
-        QObject::connect(m_icon, &QSystemTrayIcon::activated, m_icon,
-                         [activity = std::move(activity)](QSystemTrayIcon::ActivationReason reason) {
-                             for (const ActivationMessages& row : kActivationMessages) {
-                                 if (row.reason != reason)
-                                     continue;
-                                 for (const uint32_t message : row.messages) {
-                                     if (message)
-                                         activity(message);
-                                 }
-                             }
-                         });
-        m_icon->show();
+        liveIcons().insert(this);
     }
 
     ~SystemIcon() override
     {
-        // The window deletes the icon with itself; after the application is gone there is no
-        // desktop left to take it from.
-        if (m_icon && QCoreApplication::instance())
-            delete m_icon.data();
+        liveIcons().erase(this);
+        dropXEmbed();
     }
 
     void setIcon(const QIcon& icon) override
     {
-        if (m_icon)
-            m_icon->setIcon(shownIcon(icon));
+        m_picture = shownIcon(icon);
+        if (m_xembed)
+            m_xembed->setIcon(m_picture);
+        if (m_item)
+            m_item->setIcon(m_picture);
     }
 
     void setToolTip(const QString& tip) override
     {
-        if (m_icon)
-            m_icon->setToolTip(tip);
+        m_tip = tip;
+        if (m_xembed)
+            m_xembed->setToolTip(tip);
+        if (m_item)
+            m_item->setToolTip(tip);
+    }
+
+    // Shows the icon in the area the desktop has now.
+    void follow(bool dbusArea)
+    {
+        if (!m_window)
+            return;
+        if (dbusArea || !onX11()) {
+            dropXEmbed();
+            if (!m_item)
+                m_item = std::make_unique<StatusNotifierItem>(
+                    m_picture, m_tip, [activity = m_activity](QSystemTrayIcon::ActivationReason reason) {
+                        report(activity, reason);
+                    });
+            m_item->registerWithWatcher();
+            return;
+        }
+        m_item.reset();
+        if (m_xembed)
+            return;
+        m_xembed = new QSystemTrayIcon(m_picture, m_window);
+        m_xembed->setToolTip(m_tip);
+        QObject::connect(m_xembed, &QSystemTrayIcon::activated, m_xembed,
+                         [activity = m_activity](QSystemTrayIcon::ActivationReason reason) {
+                             report(activity, reason);
+                         });
+        m_xembed->show();
     }
 
 private:
-    QPointer<QSystemTrayIcon> m_icon;
+    void dropXEmbed()
+    {
+        // The window deletes the icon with itself; after the application is gone there is no
+        // desktop left to take it from.
+        if (m_xembed && QCoreApplication::instance())
+            delete m_xembed.data();
+    }
+
+    QPointer<QWidget> m_window;
+    QIcon m_picture;
+    QString m_tip;
+    MouseActivity m_activity;
+    QPointer<QSystemTrayIcon> m_xembed;
+    std::unique_ptr<StatusNotifierItem> m_item;
 };
+
+// Follows the D-Bus area as watchers come and go on the session bus, for every icon.
+void watchDBusArea()
+{
+    static QPointer<QDBusServiceWatcher> watcher;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (watcher || !bus.isConnected())
+        return;
+    watcher = new QDBusServiceWatcher(kWatcher, bus,
+                                      QDBusServiceWatcher::WatchForRegistration
+                                          | QDBusServiceWatcher::WatchForUnregistration,
+                                      QCoreApplication::instance());
+    const auto follow = [] {
+        const bool shown = dbusAreaShown();
+        for (SystemIcon* icon : liveIcons())
+            icon->follow(shown);
+    };
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, follow);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher, follow);
+}
 
 class SystemNotificationArea : public NotificationArea {
 public:
-    bool isAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
     std::unique_ptr<NotificationAreaIcon> addIcon(QWidget* window, const QIcon& icon, const QString& tip,
                                                   MouseActivity activity) override
     {
-        return std::make_unique<SystemIcon>(window, icon, tip, std::move(activity));
+        watchDBusArea();
+        auto shown = std::make_unique<SystemIcon>(window, icon, tip, std::move(activity));
+        shown->follow(dbusAreaShown());
+        return shown;
     }
 };
 

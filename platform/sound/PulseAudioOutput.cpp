@@ -2,10 +2,10 @@
 
 #include "platform/sound/PulseLibrary.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -24,7 +24,7 @@ enum class SoundServer { Unknown, PulseAudio, PipeWire };
 //   first sample waits for. PulseAudio takes it as the sink's latency: 10 ms hold there. PipeWire
 //   takes it as the period of its whole graph, which must then run on time every period: at 10 and
 //   20 ms a busy machine still broke lessons up there (21 of 26 whole, 9 of 10), at 40 ms it did
-//   not. A server whose name is not known yet is given PipeWire's, the safe side.
+//   not. A server that does not give its name is given PipeWire's, the safe side.
 // Traded: the server holds up to four seconds of a clip (172 KiB of a lesson) in place of 40 ms,
 // and on PipeWire the first sample may wait up to one longer period.
 pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& format, SoundServer server)
@@ -39,10 +39,9 @@ pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& fo
     return attributes;
 }
 constexpr pa_stream_flags_t kStreamFlags = PA_STREAM_EARLY_REQUESTS;
-
-// How long a press waits for a connection that is under way, at most; without a server the
-// attempt fails at once.
-constexpr long kConnectWaitMicroseconds = 500'000;
+// How long a clip waits for a connection that is under way before it is dropped: a sound that came
+// later than this would no longer belong to the picture on the screen.
+constexpr std::chrono::milliseconds kConnectionWait{500};
 
 class PulseAudioOutput;
 
@@ -84,9 +83,12 @@ private:
 
 // Plays through the sound server with a threaded main loop: the server's requests for data are
 // answered on the client library's thread from the clip in memory, so a busy window never lets a
-// sound run dry. Teardown never runs the program's event loop and never waits for the server:
-// under the main loop's lock it detaches the stream's callbacks, cancels its pending drain and
-// drops it, so that no callback can run afterwards with the playback it was given, whichever
+// sound run dry. The caller's thread never waits for the server either: it only leaves the clip
+// for the main loop's thread, which connects (or connects again), creates the stream and feeds it.
+// A server that does not answer (stopped, or hung) therefore costs a press its sound, never the
+// window its responsiveness. Teardown never runs the program's event loop and never waits for the
+// server: under the main loop's lock it detaches the stream's callbacks, cancels its pending drain
+// and drops it, so that no callback can run afterwards with the playback it was given, whichever
 // thread tears down.
 class PulseAudioOutput : public AudioOutput {
 public:
@@ -96,6 +98,8 @@ public:
             return;
         {
             MainloopLock lock(m_pa, m_mainloop);
+            m_pa->threaded_mainloop_get_api(m_mainloop)->defer_free(m_wake);
+            m_waiting.reset();
             endPlayback();
             dropContext();
         }
@@ -108,10 +112,13 @@ public:
         if (!startMainloop())
             return;
         MainloopLock lock(m_pa, m_mainloop);
-        if (!m_context)
-            startContext();
+        wakeMainloop();
     }
 
+    // Hands the clip to the main loop's thread and returns. True when it goes to a connection that
+    // is up or under way; false when the last connection has failed or ended, in which case a new
+    // one is begun and the clip waits for it all the same, so the press after a server comes back
+    // plays.
     bool play(std::shared_ptr<const PcmClip> clip, bool loop) override
     {
         stop();
@@ -120,36 +127,9 @@ public:
         if (!startMainloop())
             return false;
         MainloopLock lock(m_pa, m_mainloop);
-        if (!connected())
-            return false;
-
-        pa_sample_spec sampleFormat{};
-        sampleFormat.format = PA_SAMPLE_S16NE;
-        sampleFormat.rate = uint32_t(clip->sampleRate);
-        sampleFormat.channels = uint8_t(clip->channels);
-        if (!m_pa->sample_spec_valid(&sampleFormat))
-            return false;
-        pa_channel_map map;
-        m_pa->channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-
-        auto playback = std::make_unique<Playback>();
-        playback->owner = this;
-        playback->clip = std::move(clip);
-        playback->loop = loop;
-        playback->stream = m_pa->stream_new(m_context, "letter", &sampleFormat, &map);
-        if (!playback->stream)
-            return false;
-        m_playback = playback.release();
-        m_pa->stream_set_state_callback(m_playback->stream, &PulseAudioOutput::streamStateChanged, m_playback);
-        m_pa->stream_set_write_callback(m_playback->stream, &PulseAudioOutput::streamWantsData, m_playback);
-
-        const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat, m_server);
-        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, kStreamFlags, nullptr, nullptr)
-            < 0) {
-            endPlayback();
-            return false;
-        }
-        return true;
+        m_waiting = WaitingClip{std::move(clip), loop, std::chrono::steady_clock::now() + kConnectionWait};
+        wakeMainloop();
+        return !m_context || PA_CONTEXT_IS_GOOD(m_pa->context_get_state(m_context));
     }
 
     void stop() override
@@ -157,6 +137,7 @@ public:
         if (!m_mainloop)
             return;
         MainloopLock lock(m_pa, m_mainloop);
+        m_waiting.reset();
         endPlayback();
     }
 
@@ -173,7 +154,15 @@ private:
         pa_threaded_mainloop* mainloop = m_pa->threaded_mainloop_new();
         if (!mainloop)
             return false;
-        if (m_pa->threaded_mainloop_start(mainloop) < 0) {
+        // Enabled by the caller's thread, run on the main loop's: the one way work crosses over.
+        pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(mainloop);
+        m_wake = api->defer_new(api, &PulseAudioOutput::woken, this);
+        if (m_wake)
+            api->defer_enable(m_wake, 0);
+        if (!m_wake || m_pa->threaded_mainloop_start(mainloop) < 0) {
+            if (m_wake)
+                api->defer_free(m_wake);
+            m_wake = nullptr;
             m_pa->threaded_mainloop_free(mainloop);
             return false;
         }
@@ -181,7 +170,61 @@ private:
         return true;
     }
 
-    // Under the lock. Begins connecting to the server without waiting for it.
+    // Under the lock: the main loop's thread runs serve() at its next turn.
+    void wakeMainloop() { m_pa->threaded_mainloop_get_api(m_mainloop)->defer_enable(m_wake, 1); }
+
+    // On the main loop's thread, under the lock. A connection that failed or ended (the server went
+    // away) is replaced by a new attempt, so a server that comes or comes back is found on the next
+    // press; a waiting clip starts once the connection is up.
+    void serve()
+    {
+        if (m_context && !PA_CONTEXT_IS_GOOD(m_pa->context_get_state(m_context)))
+            dropContext();
+        if (!m_context && !startContext()) {
+            m_waiting.reset();
+            return;
+        }
+        // The stream's buffering waits for the server's name, which comes one answer after the
+        // connection.
+        if (!m_waiting || m_pa->context_get_state(m_context) != PA_CONTEXT_READY || m_server == SoundServer::Unknown)
+            return;
+        WaitingClip waiting = std::move(*m_waiting);
+        m_waiting.reset();
+        if (std::chrono::steady_clock::now() <= waiting.deadline)
+            startStream(std::move(waiting.clip), waiting.loop);
+    }
+
+    // On the main loop's thread, under the lock, connected. The server creates the stream and
+    // asks for data without anyone waiting for it.
+    void startStream(std::shared_ptr<const PcmClip> clip, bool loop)
+    {
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = PA_SAMPLE_S16NE;
+        sampleFormat.rate = uint32_t(clip->sampleRate);
+        sampleFormat.channels = uint8_t(clip->channels);
+        if (!m_pa->sample_spec_valid(&sampleFormat))
+            return;
+        pa_channel_map map;
+        m_pa->channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+
+        auto playback = std::make_unique<Playback>();
+        playback->owner = this;
+        playback->clip = std::move(clip);
+        playback->loop = loop;
+        playback->stream = m_pa->stream_new(m_context, "letter", &sampleFormat, &map);
+        if (!playback->stream)
+            return;
+        m_playback = playback.release();
+        m_pa->stream_set_state_callback(m_playback->stream, &PulseAudioOutput::streamStateChanged, m_playback);
+        m_pa->stream_set_write_callback(m_playback->stream, &PulseAudioOutput::streamWantsData, m_playback);
+
+        const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat, m_server);
+        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, kStreamFlags, nullptr, nullptr) < 0)
+            endPlayback();
+    }
+
+    // On the main loop's thread, under the lock. Begins connecting to the server without waiting
+    // for it. A connection that fails at once stays, failed, so that the next press learns of it.
     bool startContext()
     {
         m_context = m_pa->context_new(m_pa->threaded_mainloop_get_api(m_mainloop), "tarbalun");
@@ -189,40 +232,7 @@ private:
             return false;
         m_pa->context_set_state_callback(m_context, &PulseAudioOutput::contextStateChanged, this);
         // No server is started on the program's behalf: without one the program is silent.
-        if (m_pa->context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            dropContext();
-            return false;
-        }
-        return true;
-    }
-
-    // Under the lock. A connection that failed or ended (the server went away) is replaced by a new
-    // attempt, so a server that comes or comes back is found on the next press.
-    bool connected()
-    {
-        if (m_context && !PA_CONTEXT_IS_GOOD(m_pa->context_get_state(m_context)))
-            dropContext();
-        if (!m_context && !startContext())
-            return false;
-
-        timeval deadline;
-        gettimeofday(&deadline, nullptr);
-        deadline.tv_usec += kConnectWaitMicroseconds;
-        deadline.tv_sec += deadline.tv_usec / 1'000'000;
-        deadline.tv_usec %= 1'000'000;
-        pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(m_mainloop);
-        m_waitedTooLong = false;
-        pa_time_event* timer = api->time_new(api, &deadline, &PulseAudioOutput::waitedTooLong, this);
-        pa_context_state_t state = m_pa->context_get_state(m_context);
-        // The server's name comes one answer after the connection: the stream's buffering waits for it.
-        while ((state != PA_CONTEXT_READY || m_server == SoundServer::Unknown) && PA_CONTEXT_IS_GOOD(state)
-               && !m_waitedTooLong) {
-            m_pa->threaded_mainloop_wait(m_mainloop);
-            state = m_pa->context_get_state(m_context);
-        }
-        if (timer)
-            api->time_free(timer);
-        return state == PA_CONTEXT_READY;
+        return m_pa->context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
     }
 
     // Under the lock.
@@ -272,31 +282,37 @@ private:
 
     // The callbacks below run on the main loop's thread, with the lock held.
 
+    static void woken(pa_mainloop_api* api, pa_defer_event* event, void* userdata)
+    {
+        api->defer_enable(event, 0);
+        static_cast<PulseAudioOutput*>(userdata)->serve();
+    }
+
+    // A clip waiting for a connection that fails is dropped: the next press tries again.
     static void contextStateChanged(pa_context* context, void* userdata)
     {
         auto* output = static_cast<PulseAudioOutput*>(userdata);
-        if (output->m_pa->context_get_state(context) == PA_CONTEXT_READY && !output->m_serverQuery
-            && output->m_server == SoundServer::Unknown)
-            output->m_serverQuery = output->m_pa->context_get_server_info(context, &PulseAudioOutput::serverNamed, output);
-        output->m_pa->threaded_mainloop_signal(output->m_mainloop, 0);
+        const pa_context_state_t state = output->m_pa->context_get_state(context);
+        if (state == PA_CONTEXT_READY) {
+            if (output->m_server == SoundServer::Unknown && !output->m_serverQuery)
+                output->m_serverQuery =
+                    output->m_pa->context_get_server_info(context, &PulseAudioOutput::serverNamed, output);
+            output->serve();
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            output->m_waiting.reset();
+        }
     }
 
     static void serverNamed(pa_context*, const pa_server_info* info, void* userdata)
     {
         auto* output = static_cast<PulseAudioOutput*>(userdata);
-        // PipeWire's service names itself "PulseAudio (on PipeWire 0.3.65)".
-        const bool pipeWire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
-        output->m_server = pipeWire ? SoundServer::PipeWire : SoundServer::PulseAudio;
+        // PipeWire's service names itself "PulseAudio (on PipeWire 0.3.65)"; a server that gives
+        // no name gets PipeWire's buffering, the safe side.
+        const bool pulseAudio = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+        output->m_server = pulseAudio ? SoundServer::PulseAudio : SoundServer::PipeWire;
         output->m_pa->operation_unref(output->m_serverQuery);
         output->m_serverQuery = nullptr;
-        output->m_pa->threaded_mainloop_signal(output->m_mainloop, 0);
-    }
-
-    static void waitedTooLong(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
-    {
-        auto* output = static_cast<PulseAudioOutput*>(userdata);
-        output->m_waitedTooLong = true;
-        output->m_pa->threaded_mainloop_signal(output->m_mainloop, 0);
+        output->serve();
     }
 
     static void streamStateChanged(pa_stream* stream, void* userdata)
@@ -362,14 +378,22 @@ private:
             output->endPlayback();
     }
 
+    // A clip given while no connection is up, kept until one is or until its deadline.
+    struct WaitingClip {
+        std::shared_ptr<const PcmClip> clip;
+        bool loop = false;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
     const PulseLibrary* m_pa = nullptr;
     pa_threaded_mainloop* m_mainloop = nullptr;
+    pa_defer_event* m_wake = nullptr;
     // Under the main loop's lock.
     pa_context* m_context = nullptr;
     Playback* m_playback = nullptr;
+    std::optional<WaitingClip> m_waiting;
     pa_operation* m_serverQuery = nullptr;
     SoundServer m_server = SoundServer::Unknown;
-    bool m_waitedTooLong = false;
 };
 
 } // namespace

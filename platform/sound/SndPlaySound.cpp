@@ -52,13 +52,16 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
     // Looping needs asynchronous play: the system function ignores SND_LOOP without SND_ASYNC,
     // so a call with SND_LOOP | SND_NODEFAULT plays the sound once.
     const bool loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
-    std::unique_ptr<platform::SoundFileReader> reader = platform::SoundFileReader::open(QByteArray(path));
+    const QByteArray file(path);
+    std::unique_ptr<platform::SoundFileReader> reader
+        = platform::readQuietly(file, [&] { return platform::SoundFileReader::open(file); });
     if (reader && reader->declaredSamples() > kSamplesDecodedInCall) {
         // The file is a sound; whether the output can play it is known only once it is decoded.
-        sound.decodeThenPlay(std::move(reader), loop);
+        sound.decodeThenPlay(std::move(reader), file, loop);
         return 1;
     }
-    const std::shared_ptr<const platform::PcmClip> clip = reader ? reader->read() : nullptr;
+    const std::shared_ptr<const platform::PcmClip> clip
+        = reader ? platform::readQuietly(file, [&] { return reader->read(); }) : nullptr;
     if (!clip) {
         if (!(flags & SND_NODEFAULT))
             QApplication::beep();

@@ -10,7 +10,7 @@ const SndfileLibrary* sndfileLibrary()
         static const SystemLibrary library("libsndfile.so.1");
         static SndfileLibrary functions;
         // clang-format off
-        const bool complete = library.find(functions.open, "sf_open") & library.find(functions.close, "sf_close")
+        const bool complete = library.find(functions.open_fd, "sf_open_fd") & library.find(functions.close, "sf_close")
                               & library.find(functions.readf_float, "sf_readf_float");
         // clang-format on
         return complete ? &functions : nullptr;

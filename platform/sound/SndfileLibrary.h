@@ -8,7 +8,7 @@
 namespace platform {
 
 struct SndfileLibrary {
-    decltype(&sf_open) open = nullptr;
+    decltype(&sf_open_fd) open_fd = nullptr;
     decltype(&sf_close) close = nullptr;
     decltype(&sf_readf_float) readf_float = nullptr;
 };

@@ -2,11 +2,11 @@
 
 #include "platform/sound/SndfileLibrary.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -29,8 +29,17 @@ int16_t toSample(float value)
 
 struct SoundFileReader::State {
     const SndfileLibrary* library = nullptr;
+    int descriptor = -1;
     SNDFILE* file = nullptr;
     SF_INFO info{};
+
+    ~State()
+    {
+        if (file)
+            library->close(file);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 };
 
 SoundFileReader::SoundFileReader(std::unique_ptr<State> state)
@@ -38,23 +47,26 @@ SoundFileReader::SoundFileReader(std::unique_ptr<State> state)
 {
 }
 
-SoundFileReader::~SoundFileReader()
-{
-    m_state->library->close(m_state->file);
-}
+SoundFileReader::~SoundFileReader() = default;
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const QByteArray& path)
 {
-    // Only a regular file is opened: a pipe or device in a sound file's place would hold the
-    // caller until something writes to it.
-    if (!QFileInfo(QFile::decodeName(path)).isFile())
-        return nullptr;
     const SndfileLibrary* library = sndfileLibrary();
     if (!library)
         return nullptr;
     auto state = std::make_unique<State>();
     state->library = library;
-    state->file = library->open(path.constData(), SFM_READ, &state->info);
+    // Opened without waiting, and read only once the open descriptor is known to be a regular file:
+    // a pipe or device in a sound file's place, put there at any moment, would otherwise hold the
+    // caller until something writes to it.
+    state->descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (state->descriptor < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(state->descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    // The descriptor stays ours: libsndfile leaves it open on every outcome.
+    state->file = library->open_fd(state->descriptor, SFM_READ, &state->info, SF_FALSE);
     if (!state->file)
         return nullptr;
     std::unique_ptr<SoundFileReader> reader(new SoundFileReader(std::move(state)));

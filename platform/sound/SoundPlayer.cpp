@@ -56,23 +56,26 @@ void SoundPlayer::cancelDecoding()
     }
 }
 
-void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, bool loop)
+void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop)
 {
     cancelDecoding();
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_decoder = std::thread([this, reader = std::move(reader), cancelled = m_cancelled, loop,
+    m_decoder = std::thread([this, reader = std::move(reader), path, cancelled = m_cancelled, loop,
                              generation = m_generation]() mutable {
-        std::shared_ptr<const PcmClip> clip = reader->read(cancelled.get());
+        std::shared_ptr<const PcmClip> clip = readQuietly(path, [&] { return reader->read(cancelled.get()); });
         reader.reset();
         // clang-format off
-        QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
-            // A newer call has cancelled this one, and its result is dropped.
-            if (generation != m_generation)
-                return;
-            m_decoder.join();
-            if (clip)
-                output().play(clip, loop);
-        }, Qt::QueuedConnection);
+        readQuietly(path, [&] {
+            QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
+                // A newer call has cancelled this one, and its result is dropped.
+                if (generation != m_generation)
+                    return;
+                m_decoder.join();
+                if (clip)
+                    output().play(clip, loop);
+            }, Qt::QueuedConnection);
+            return nullptr;
+        });
         // clang-format on
     });
 }

@@ -8,10 +8,14 @@
 #include "platform/sound/AudioOutput.h"
 #include "platform/sound/SoundFile.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace platform {
@@ -31,7 +35,8 @@ public:
 
     // A new call cuts a sound still being decoded as surely as one already playing.
     void cancelDecoding();
-    void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, bool loop);
+    // `path` names the file in the line on stderr should the reading fail.
+    void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop);
     bool decoding() const { return m_decoder.joinable(); }
 
 private:
@@ -46,6 +51,25 @@ private:
     // Brings a decoded sound back to the application's thread.
     QObject m_receiver;
 };
+
+// Runs `read` (opening or decoding a sound) and gives its result. A sound that cannot be read for
+// want of memory, or for any other failure of the reader, plays as silence, as a missing sound
+// does, on whichever thread it happens: the program goes on, and stderr says why for whoever looks
+// after the computer.
+template <typename Read>
+auto readQuietly(const QByteArray& path, Read read) noexcept -> decltype(read())
+{
+    const char* reason = "تعذّرت قراءة الصوت";
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        reason = "الذاكرة لا تكفي لفكّ الصوت";
+    } catch (...) {
+    }
+    std::fprintf(stderr, "tarbalun: تشغيل الصوت «%s»: %s\n", path.constData(), reason);
+    std::fflush(stderr);
+    return nullptr;
+}
 
 // The one player, made on first use and released with the application.
 SoundPlayer& soundPlayer();

@@ -91,6 +91,10 @@ void TestForm2::window()
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY((m_form->geometry().center() - screen.center()).manhattanLength() <= 2);
+    const QSize size = m_form->size();
+    m_form->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!m_form->isMaximized());
+    QTRY_COMPARE(m_form->size(), size);
     // The frame keeps its dark green fore colour under the skin.
     QCOMPARE(control<QGroupBox>("Frame2")->palette().color(QPalette::WindowText), QColor(0x00, 0x40, 0x00));
     QVERIFY(control<QGroupBox>("Frame2")->title().isEmpty());

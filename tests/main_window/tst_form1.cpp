@@ -183,6 +183,13 @@ void TestForm1::window()
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2((form.frameGeometry().center() - screen.center()).manhattanLength() <= 2, "the window is not centred");
+
+    // Maximized by whatever asks, the window hands the state back at its size; it still resizes.
+    form.setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!form.isMaximized());
+    QTRY_COMPARE(form.size(), QSize(550, 462));
+    form.resize(600, 500);
+    QCOMPARE(form.size(), QSize(600, 500));
 }
 
 void TestForm1::loadSkinsBeforeFirstShowAndReadsNothing()

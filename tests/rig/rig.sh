@@ -45,6 +45,12 @@
 # Functions that find or measure set variables instead of printing: a failure inside a command
 # substitution would end only the substitution, not the case.
 #
+# Wayland
+#   start_weston [WxH]         weston's headless backend (default 1024x768) on a plain background of
+#                              the colour WESTON_BACKGROUND; exports WAYLAND_DISPLAY. It draws no
+#                              title bars: the clients draw their own.
+#   wayland_screenshot NAME    the whole output as RIG_SHOTS/NAME.png; sets SHOT to its path.
+#
 # Audio
 #   start_pulse                a PulseAudio server with one null sink (test_sink, 48 kHz stereo) and
 #                              a silent stream keeping it running; exports PULSE_SERVER, sets
@@ -73,7 +79,8 @@
 #                              build unless a copy was made) or RIG_PROGRAM_DIR, through the command
 #                              RIG_RUN_WITH (an array, e.g. env -u HOME; empty by default), and
 #                              waits for its main window; sets PID, WIN and (through window_geometry) WIN_X, WIN_Y,
-#                              WIN_W, WIN_H, WIN_MAP. Its output goes to PROGRAM_LOG.
+#                              WIN_W, WIN_H, WIN_MAP. Its output goes to PROGRAM_LOG. The window
+#                              must come within RIG_WINDOW_SECONDS (default 20).
 #   find_window TITLE [SECONDS]   sets FOUND to the id of the program's visible window with exactly
 #                              that title, or fails after SECONDS (default 10).
 #   window_geometry [ID]       sets WIN_X, WIN_Y (client area, screen coordinates), WIN_W, WIN_H
@@ -87,8 +94,13 @@
 #                              the active keyboard layout decides what it types. Focuses nothing.
 #   RIG_PROGRAM_DIR            the directory start_program runs ./tarbalun from (default the build).
 #
-# Accessibility
+# Session bus, D-Bus notification area and accessibility
 #   start_session_bus          a private session D-Bus (once per case); exports DBUS_SESSION_BUS_ADDRESS.
+#   start_status_notifier_watcher   a StatusNotifierWatcher with a host, as a panel brings, on the
+#                              session bus; it lists the items that register in ITEMS.
+#   stop_status_notifier_watcher    stops it, as a panel that ends.
+#   expect_item WHEN N         waits until the program's item has registered N times, then checks
+#                              what a panel shows of it: the portrait at six sizes, the tip, active.
 #   start_accessibility        a session D-Bus and the accessibility bus on it; a program started
 #                              afterwards shows its accessible tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
 #   atspi [ARG...]             runs the Python script on stdin with pyatspi under /usr/bin/python3
@@ -301,6 +313,44 @@ start_tray() {
     wait_for 10 "the tray host's window" rig_tray_window
 }
 
+WESTON_BACKGROUND='#00ff00'
+
+start_weston() {
+    rig_require weston weston-screenshooter
+    local size=${1:-1024x768}
+    # No panel, no animations, no screen lock: the output shows the clients on a plain background.
+    cat >"$RIG_TMP/weston.ini" <<EOF
+[core]
+idle-time=0
+[shell]
+background-color=0xff${WESTON_BACKGROUND#\#}
+panel-position=none
+locking=false
+animation=none
+startup-animation=none
+close-animation=none
+focus-animation=none
+EOF
+    # --debug lets the screenshooter in.
+    rig_spawn weston --config="$RIG_TMP/weston.ini" --backend=headless-backend.so --use-pixman \
+        --width="${size%x*}" --height="${size#*x}" --socket=wayland-tarbalun --idle-time=0 --debug \
+        >"$RIG_TMP/weston.log" 2>&1
+    export WAYLAND_DISPLAY=wayland-tarbalun
+    wait_for 10 "weston's socket" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    rig_weston_ready() { wayland_screenshot weston-ready; }
+    wait_for 10 "weston to take a screenshot" rig_weston_ready
+    note "weston on $WAYLAND_DISPLAY, $size"
+}
+
+wayland_screenshot() {
+    SHOT=$RIG_SHOTS/$1.png
+    local dir=$RIG_TMP/screenshooter
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && timeout 10 weston-screenshooter) >"$RIG_TMP/screenshooter.log" 2>&1 &&
+        mv "$dir"/wayland-screenshot-*.png "$SHOT" 2>>"$RIG_TMP/screenshooter.log"
+}
+
 rig_pulse_answers() { timeout 5 pactl info >/dev/null 2>&1; }
 
 start_pulse() {
@@ -465,7 +515,7 @@ start_program() {
         fi
         rig_visible_window "$RIG_MAIN_TITLE"
     }
-    wait_for 20 "the main window '$RIG_MAIN_TITLE'" rig_program_window
+    wait_for "${RIG_WINDOW_SECONDS:-20}" "the main window '$RIG_MAIN_TITLE'" rig_program_window
     WIN=$FOUND
     window_geometry
 }
@@ -520,10 +570,9 @@ rig_a11y_bus_answers() {
     timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
 }
 
-# A private session bus, once per case; exports DBUS_SESSION_BUS_ADDRESS.
 start_session_bus() {
     [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] && return 0
-    rig_require dbus-daemon
+    rig_require dbus-daemon dbus-send
     local address=$RIG_TMP/session-bus
     : >"$address"
     dbus-daemon --session --nofork --nopidfile --print-address=5 5>"$address" 2>"$RIG_TMP/dbus.log" &
@@ -534,7 +583,6 @@ start_session_bus() {
 }
 
 start_accessibility() {
-    rig_require dbus-send
     local launcher=/usr/libexec/at-spi-bus-launcher
     [[ -x $launcher ]] || fail "$launcher is missing (package at-spi2-core)"
     start_session_bus
@@ -549,6 +597,41 @@ start_accessibility() {
     rig_track $!
     wait_for 10 "the accessibility bus" rig_a11y_bus_answers
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+RIG_STATUS_NOTIFIER=$(dirname "${BASH_SOURCE[0]}")/status_notifier.py
+RIG_TRAY_TIP='برنامج سلفنداري'
+
+start_status_notifier_watcher() {
+    ITEMS=$RIG_TMP/items.txt
+    [[ -f $ITEMS ]] || : >"$ITEMS"
+    rig_spawn /usr/bin/python3 "$RIG_STATUS_NOTIFIER" watcher "$ITEMS" 2>>"$RIG_TMP/watcher.log"
+    RIG_WATCHER=$RIG_PID
+}
+
+stop_status_notifier_watcher() {
+    kill -TERM "$RIG_WATCHER"
+    wait "$RIG_WATCHER" 2>/dev/null
+}
+
+# Items are named after the process: org.kde.StatusNotifierItem-PID-N.
+rig_registrations() { grep -c "^org\.kde\.StatusNotifierItem-$PID-" "$ITEMS"; }
+rig_registered() { (($(rig_registrations) >= $1)); }
+
+expect_item() {
+    wait_for 10 "the item to register with the watcher $1" rig_registered "$2"
+    local service item colours
+    service=$(grep "^org\.kde\.StatusNotifierItem-$PID-" "$ITEMS" | tail -n 1)
+    item=$(timeout 10 /usr/bin/python3 "$RIG_STATUS_NOTIFIER" item "$service" 2>&1) ||
+        fail "cannot read the item $service: $item"
+    note "item $service: $(tr '\n' ';' <<<"$item")"
+    grep -qx "tip $RIG_TRAY_TIP" <<<"$item" || fail "the item's tip is not '$RIG_TRAY_TIP': $item"
+    grep -qx 'status Active' <<<"$item" || fail "the item is not active: $item"
+    # The panel picks the size it draws at; the portrait is a photograph, many colours at any size.
+    [[ $(grep '^sizes ' <<<"$item") == 'sizes 16x16 22x22 24x24 32x32 48x48 64x64' ]] ||
+        fail "the item's icon sizes are not the six the window carries: $item"
+    colours=$(awk '/^colours / { print $2 }' <<<"$item")
+    ((colours > 20)) || fail "the item's icon shows only $colours colours, not the portrait: $item"
 }
 
 atspi() {

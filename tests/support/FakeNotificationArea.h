@@ -22,7 +22,6 @@ struct FakeTrayIcon {
 };
 
 struct FakeTray {
-    bool available = true;
     std::vector<std::shared_ptr<FakeTrayIcon>> icons; // every icon ever added, in order
 
     std::vector<std::shared_ptr<FakeTrayIcon>> shown() const
@@ -41,8 +40,6 @@ public:
         : m_tray(std::move(tray))
     {
     }
-
-    bool isAvailable() const override { return m_tray->available; }
 
     std::unique_ptr<platform::NotificationAreaIcon> addIcon(QWidget* window, const QIcon& icon, const QString& tip,
                                                             platform::MouseActivity activity) override

@@ -3,7 +3,9 @@
 #include "support/Fixtures.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -62,6 +64,7 @@ private slots:
     void eachFailureHasItsOwnArabicReason();
     void orientationTagIsHonoured_data();
     void orientationTagIsHonoured();
+    void pictureBeyondTheDecodersMemoryIsTooBigNotDamaged();
 };
 
 // A file that cannot be a lesson's picture is refused with a reason a child's parent can read:
@@ -180,6 +183,32 @@ void TestPicture::orientationTagIsHonoured()
         for (int i = 0; i < 4; ++i)
             QVERIFY2(support::closeColour(shown[size_t(i)], support::quadrantColours()[size_t(quadrants[i])]),
                      qPrintable(QStringLiteral("quadrant %1 at %2×%3").arg(i).arg(image.width()).arg(image.height())));
+    }
+}
+
+
+// A whole picture whose pixels the decoder may not allocate (a 16-bit PNG of 8000 x 8000 needs
+// 512 MB against Qt's limit of 256 MB) is too big to show, not damaged. The limit is lowered here
+// so that a small file stands for the large one.
+void TestPicture::pictureBeyondTheDecodersMemoryIsTooBigNotDamaged()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("H.jpg"));
+    QImage deep(600, 600, QImage::Format_RGBA64);
+    deep.fill(Qt::darkCyan);
+    QVERIFY(deep.save(path, "PNG"));
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+
+    try {
+        const platform::Picture picture = platform::LoadPicture(path);
+        picture.decode(QSize(537, 337));
+        QFAIL("the picture decoded");
+    } catch (const platform::PlatformError& error) {
+        QVERIFY2(error.reason().startsWith(QStringLiteral("الصورة أكبر من أن تُعرض")), qPrintable(error.reason()));
+        QVERIFY2(error.reason().contains(QStringLiteral("600×600")), qPrintable(error.reason()));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "support/WindowMessageLog.h"
 
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QTest>
 #include <cstring>
 #include <optional>
@@ -67,7 +66,7 @@ private slots:
     void iconsAreKeptPerWindowAndId();
     void iconGoesWithItsWindow();
     void mouseActivityReachesWindowAsCallbackMessage();
-    void desktopWithoutNotificationAreaRefusesAdd();
+    void iconWaitsForNotificationArea();
     void replacementReceivesTheCalls();
 
 private:
@@ -80,6 +79,8 @@ private:
 
 void TestShellNotifyIcon::initTestCase()
 {
+    // The desktop's own area is tried below: its icons must not reach the session's real panel.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     m_hWnd = platform::windowHandle(&m_window);
     m_red = platform::iconHandle(filledIcon(Qt::red));
     m_blue = platform::iconHandle(filledIcon(Qt::blue));
@@ -128,7 +129,6 @@ void TestShellNotifyIcon::addShowsIconWithTipUpToNul()
 void TestShellNotifyIcon::refusalsChangeNothing_data()
 {
     QTest::addColumn<bool>("addFirst");
-    QTest::addColumn<bool>("available");
     QTest::addColumn<uint>("message");
     QTest::addColumn<QByteArray>("record");
 
@@ -139,37 +139,34 @@ void TestShellNotifyIcon::refusalsChangeNothing_data()
         gone = platform::windowHandle(&window);
     }
 
-    QTest::newRow("null record") << false << true << NIM_ADD << QByteArray();
-    QTest::newRow("cbSize 0") << false << true << NIM_ADD << withSize(valid, 0);
-    QTest::newRow("cbSize 87") << false << true << NIM_ADD << withSize(valid, 87);
-    QTest::newRow("cbSize 89") << false << true << NIM_ADD << withSize(valid, 89);
-    QTest::newRow("cbSize of a later, larger record") << false << true << NIM_ADD << withSize(valid, 504);
-    QTest::newRow("window handle 0") << false << true << NIM_ADD << recordBytes(0, 1, kAllFlags, m_red, "x");
+    QTest::newRow("null record") << false << NIM_ADD << QByteArray();
+    QTest::newRow("cbSize 0") << false << NIM_ADD << withSize(valid, 0);
+    QTest::newRow("cbSize 87") << false << NIM_ADD << withSize(valid, 87);
+    QTest::newRow("cbSize 89") << false << NIM_ADD << withSize(valid, 89);
+    QTest::newRow("cbSize of a later, larger record") << false << NIM_ADD << withSize(valid, 504);
+    QTest::newRow("window handle 0") << false << NIM_ADD << recordBytes(0, 1, kAllFlags, m_red, "x");
     QTest::newRow("window handle never given out")
-        << false << true << NIM_ADD << recordBytes(0x7FFF0000, 1, kAllFlags, m_red, "x");
-    QTest::newRow("window that is gone") << false << true << NIM_ADD << recordBytes(gone, 1, kAllFlags, m_red, "x");
+        << false << NIM_ADD << recordBytes(0x7FFF0000, 1, kAllFlags, m_red, "x");
+    QTest::newRow("window that is gone") << false << NIM_ADD << recordBytes(gone, 1, kAllFlags, m_red, "x");
     QTest::newRow("icon handle never given out")
-        << false << true << NIM_ADD << recordBytes(m_hWnd, 1, kAllFlags, 0x7FFF0000, "x");
-    QTest::newRow("unknown message") << false << true << 3u << valid;
-    QTest::newRow("modify before add") << false << true << NIM_MODIFY << valid;
-    QTest::newRow("delete before add") << false << true << NIM_DELETE << valid;
-    QTest::newRow("duplicate add") << true << true << NIM_ADD << valid;
-    QTest::newRow("modify with an unknown icon") << true << true << NIM_MODIFY
+        << false << NIM_ADD << recordBytes(m_hWnd, 1, kAllFlags, 0x7FFF0000, "x");
+    QTest::newRow("unknown message") << false << 3u << valid;
+    QTest::newRow("modify before add") << false << NIM_MODIFY << valid;
+    QTest::newRow("delete before add") << false << NIM_DELETE << valid;
+    QTest::newRow("duplicate add") << true << NIM_ADD << valid;
+    QTest::newRow("modify with an unknown icon") << true << NIM_MODIFY
                                                  << recordBytes(m_hWnd, 1, NIF_ICON | NIF_TIP, 0x7FFF0000, "second");
-    QTest::newRow("modify of another id") << true << true << NIM_MODIFY << recordBytes(m_hWnd, 2, kAllFlags, m_red, "x");
-    QTest::newRow("no notification area") << false << false << NIM_ADD << valid;
+    QTest::newRow("modify of another id") << true << NIM_MODIFY << recordBytes(m_hWnd, 2, kAllFlags, m_red, "x");
 }
 
 void TestShellNotifyIcon::refusalsChangeNothing()
 {
     QFETCH(bool, addFirst);
-    QFETCH(bool, available);
     QFETCH(uint, message);
     QFETCH(QByteArray, record);
 
     if (addFirst)
         QCOMPARE(notify(NIM_ADD, recordBytes(m_hWnd, 1, kAllFlags, m_blue, "first")), 1);
-    m_area->tray().available = available;
 
     QCOMPARE(notify(message, record), 0);
     const auto& icons = m_area->tray().icons;
@@ -268,15 +265,14 @@ void TestShellNotifyIcon::mouseActivityReachesWindowAsCallbackMessage()
     QVERIFY(silentLog.entries().empty());
 }
 
-void TestShellNotifyIcon::desktopWithoutNotificationAreaRefusesAdd()
+void TestShellNotifyIcon::iconWaitsForNotificationArea()
 {
     m_area.reset();
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        QSKIP("this desktop has a notification area");
 
-    QCOMPARE(notify(NIM_ADD, recordBytes(m_hWnd, 1, kAllFlags, m_red, "tip")), 0);
-    QCOMPARE(notify(NIM_MODIFY, recordBytes(m_hWnd, 1, kAllFlags, m_red, "tip")), 0);
-    QVERIFY(m_window.findChildren<QSystemTrayIcon*>().isEmpty());
+    // A tray that comes later shows the icon: the add is carried out and the icon waits for it.
+    QCOMPARE(notify(NIM_ADD, recordBytes(m_hWnd, 1, kAllFlags, m_red, "tip")), 1);
+    QCOMPARE(notify(NIM_MODIFY, recordBytes(m_hWnd, 1, NIF_TIP, 0, "later tip")), 1);
+    QCOMPARE(notify(NIM_DELETE, recordBytes(m_hWnd, 1, 0, 0, "")), 1);
 }
 
 void TestShellNotifyIcon::replacementReceivesTheCalls()

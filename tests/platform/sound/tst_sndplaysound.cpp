@@ -10,11 +10,40 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 
 using namespace platform::winmm;
 using support::AudioCall;
+
+namespace {
+// Allocations of at least this many bytes fail while it is not zero: memory running short, as it
+// does for a long sound on a machine under pressure.
+std::atomic<size_t> g_refuseAllocationsFrom{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    const size_t limit = g_refuseAllocationsFrom.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 class TestSndPlaySound : public QObject {
     Q_OBJECT
@@ -33,6 +62,8 @@ private slots:
     void outputThatCannotPlayGivesFalse();
     void deviceWithoutAudioServerGivesFalse();
     void longSoundIsDecodedAfterTheCallReturns();
+    void readerOutOfMemoryIsSilence_data();
+    void readerOutOfMemoryIsSilence();
     void newCallCutsASoundStillDecoding_data();
     void newCallCutsASoundStillDecoding();
     void longSoundHasNoGapWhileTheWindowIsBusy();
@@ -238,6 +269,9 @@ void TestSndPlaySound::deviceWithoutAudioServerGivesFalse()
         previous(type, context, text);
     });
 
+    // The first press begins connecting, on the output's own thread; once that has failed, every
+    // press knows there is no server.
+    QTRY_COMPARE(sndPlaySoundA(native(path("device.wav")).constData(), SND_LOOP | SND_NODEFAULT), 0);
     for (int press = 0; press < 5; ++press)
         QCOMPARE(sndPlaySoundA(native(path("device.wav")).constData(), SND_LOOP | SND_NODEFAULT), 0);
     sndPlaySoundA(nullptr, 0);
@@ -262,6 +296,34 @@ void TestSndPlaySound::longSoundIsDecodedAfterTheCallReturns()
     const auto plays = output.log().plays();
     QCOMPARE(plays.size(), size_t(1));
     QVERIFY(plays[0].clip->samples == support::distinctSamples(kLongFrames, 1, 8));
+}
+
+// Memory that runs out while a sound is read is silence and a line on stderr, on the thread that
+// reads inside the call and on the one that reads a long sound, and the next sound plays.
+void TestSndPlaySound::readerOutOfMemoryIsSilence_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("read inside the call") << 150'000;
+    QTest::newRow("read on a thread of its own") << kLongFrames;
+}
+
+void TestSndPlaySound::readerOutOfMemoryIsSilence()
+{
+    QFETCH(int, frames);
+    QVERIFY(support::writeWav16(path("starved.wav"), support::distinctSamples(frames, 1, 12)));
+    QVERIFY(support::writeWav16(path("after.wav"), support::distinctSamples(50, 1, 13)));
+    support::ScopedRecordingOutput output;
+
+    g_refuseAllocationsFrom = 256 * 1024;
+    sndPlaySoundA(native(path("starved.wav")).constData(), SND_ASYNC | SND_NODEFAULT);
+    waitForDecoding();
+    g_refuseAllocationsFrom = 0;
+    QVERIFY(output.log().plays().empty());
+
+    QCOMPARE(sndPlaySoundA(native(path("after.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
+    const auto plays = output.log().plays();
+    QCOMPARE(plays.size(), size_t(1));
+    QCOMPARE(plays[0].clip->samples, support::distinctSamples(50, 1, 13));
 }
 
 void TestSndPlaySound::newCallCutsASoundStillDecoding_data()
@@ -407,7 +469,9 @@ void TestSndPlaySound::serverThatGoesAndComesBackIsFoundOnTheNextPress()
 
     QVERIFY2(server.start(&why), qPrintable(why));
     mark = server.mark();
-    QCOMPARE(sndPlaySoundA(file.constData(), SND_ASYNC | SND_NODEFAULT), 1);
+    // The press finds the last connection failed (false) and begins a new one, which its sound
+    // waits for.
+    sndPlaySoundA(file.constData(), SND_ASYNC | SND_NODEFAULT);
     QVERIFY2(heardSince(server, mark), "the server started again does not play the sound");
 }
 
