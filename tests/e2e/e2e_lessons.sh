@@ -75,9 +75,14 @@ if [[ $server == pulseaudio ]]; then
 else
     start_pipewire
 fi
-# A recorder that asks for a short latency makes the server run its whole graph at that pace; this
-# one leaves the pace to the program, as a desktop with nothing else playing would.
-start_recorder 200
+# On PipeWire a recorder that asks for a short latency makes the server run its whole graph at that
+# pace; there it leaves the pace to the program, as a desktop with nothing else playing would.
+# PulseAudio's monitor, read that slowly, left stretches of lessons out of the recording.
+if [[ $server == pipewire ]]; then
+    start_recorder 200
+else
+    start_recorder
+fi
 start_program
 mark=$(recording_mark)
 wait_for 10 "half a second of recording" recorded_since "$mark" $((48000 * 4 / 2))
