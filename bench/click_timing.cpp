@@ -102,8 +102,7 @@ public:
             if (peak > m_threshold)
                 m_lastLoud = at;
             if (loudEnd && m_clickedAt && !m_onset && at > *m_clickedAt) {
-                m_onset = at - std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(double(*loudEnd) / kRate));
+                m_onset = at - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(*loudEnd) / kRate));
             }
             m_changed.notify_all();
         }

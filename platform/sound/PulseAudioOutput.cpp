@@ -12,7 +12,9 @@ namespace platform {
 namespace {
 
 // The sound servers that speak the client library's protocol, which buffer alike in name only.
-enum class SoundServer { Unknown, PulseAudio, PipeWire };
+enum class SoundServer { Unknown,
+                         PulseAudio,
+                         PipeWire };
 
 // How the stream asks to be buffered, chosen from measurement on PulseAudio 16 and on PipeWire
 // 0.3.65's PulseAudio service with two busy loops beside the program:
@@ -295,8 +297,7 @@ private:
         const pa_context_state_t state = output->m_pa->context_get_state(context);
         if (state == PA_CONTEXT_READY) {
             if (output->m_server == SoundServer::Unknown && !output->m_serverQuery)
-                output->m_serverQuery =
-                    output->m_pa->context_get_server_info(context, &PulseAudioOutput::serverNamed, output);
+                output->m_serverQuery = output->m_pa->context_get_server_info(context, &PulseAudioOutput::serverNamed, output);
             output->serve();
         } else if (!PA_CONTEXT_IS_GOOD(state)) {
             output->m_waiting.reset();

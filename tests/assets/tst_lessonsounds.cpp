@@ -123,8 +123,7 @@ void TestLessonSounds::shippedSound()
     QVERIFY2(endBelow >= kMarginBelowLoudestDb,
              qPrintable(QStringLiteral("the last 15 ms lie only %1 dB below the loudest 20 ms").arg(endBelow)));
 
-    const size_t audible =
-        levels.firstAtOrAbove(size_t(kAudibleWindowSeconds * sound.rate), size_t(sound.rate / 1000), kAudibleDbfs);
+    const size_t audible = levels.firstAtOrAbove(size_t(kAudibleWindowSeconds * sound.rate), size_t(sound.rate / 1000), kAudibleDbfs);
     const double audibleSeconds = double(audible) / sound.rate;
     QVERIFY2(audibleSeconds <= kAudibleWithinSeconds,
              qPrintable(QStringLiteral("the speech is first audible %1 ms in").arg(1000 * audibleSeconds)));
