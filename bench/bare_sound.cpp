@@ -22,7 +22,7 @@
 namespace {
 
 struct Sound {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, 0, 0};
+    pa_sample_spec format{PA_SAMPLE_S16LE, 0, 0};
     std::vector<char> bytes;
 };
 
@@ -53,8 +53,8 @@ Sound readWav(const char* path)
         std::exit(1);
     }
     Sound sound;
-    sound.spec.channels = uint8_t(little(bytes, 22, 2));
-    sound.spec.rate = little(bytes, 24, 4);
+    sound.format.channels = uint8_t(little(bytes, 22, 2));
+    sound.format.rate = little(bytes, 24, 4);
     sound.bytes.assign(bytes.begin() + 44, bytes.begin() + 44 + std::min<size_t>(little(bytes, 40, 4), bytes.size() - 44));
     return sound;
 }
@@ -84,11 +84,11 @@ void play(Player& player, const Sound& sound)
     }
     player.written = 0;
     player.sound = &sound;
-    player.stream = pa_stream_new(player.context, "sound", &sound.spec, nullptr);
+    player.stream = pa_stream_new(player.context, "sound", &sound.format, nullptr);
     pa_stream_set_write_callback(player.stream, onWritable, &player);
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xFF, sizeof attributes);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(40000, &sound.spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(40000, &sound.format));
     pa_stream_connect_playback(player.stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     pa_threaded_mainloop_unlock(player.loop);
 }
