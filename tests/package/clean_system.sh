@@ -11,16 +11,9 @@ set -euo pipefail
 package_dir=$(cd "${1:?the package directory is the first argument}" && pwd)
 output=$(mkdir -p "${2:?the output directory is the second argument}" && cd "$2" && pwd)
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 # shellcheck source=tests/package/throwaway_root.sh
 source "$source_tree/tests/package/throwaway_root.sh"
-if (($(id -u) != 0)); then
-    echo "SKIP: a throwaway Debian root needs root (mmdebstrap, chroot)" >&2
-    exit 77
-fi
-for tool in mmdebstrap autopkgtest unshare mountpoint; do
-    command -v "$tool" >/dev/null || fail "the tool '$tool' is missing"
-done
+needs_root_and autopkgtest
 debs=("$package_dir"/tarbalun_*.deb)
 [[ -f ${debs[0]} && ${#debs[@]} == 1 ]] || fail "no single package in $package_dir"
 deb=${debs[0]}

@@ -10,16 +10,9 @@
 set -euo pipefail
 output=$(mkdir -p "${1:?the output directory is the first argument}" && cd "$1" && pwd)
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 # shellcheck source=tests/package/throwaway_root.sh
 source "$source_tree/tests/package/throwaway_root.sh"
-if (($(id -u) != 0)); then
-    echo "SKIP: a throwaway Debian root needs root (mmdebstrap, chroot)" >&2
-    exit 77
-fi
-for tool in mmdebstrap unshare mountpoint git; do
-    command -v "$tool" >/dev/null || fail "the tool '$tool' is missing"
-done
+needs_root_and git
 
 work=$(mktemp -d -t tarbalun-fresh-root.XXXXXX)
 trap 'rm -rf "$work"' EXIT

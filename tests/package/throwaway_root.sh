@@ -1,10 +1,23 @@
 # shellcheck shell=bash
 # Throwaway Debian 12 roots for the package cases, sourced by clean_system.sh and fresh_root.sh.
+#   needs_root_and TOOL...                       skips (77) unless run as root; fails without a TOOL
 #   make_root ROOT LOG [mmdebstrap options...]   a bookworm root from Debian's mirror
 #   in_root ROOT COMMAND...                      COMMAND with ROOT's /proc, /dev, /sys and /tmp mounted
-# Both need root; the caller skips (77) before when it is not.
 
 throwaway_mirror=${TARBALUN_DEBIAN_MIRROR:-http://deb.debian.org}
+
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+
+needs_root_and() {
+    if (($(id -u) != 0)); then
+        echo "SKIP: a throwaway Debian root needs root (mmdebstrap, chroot)" >&2
+        exit 77
+    fi
+    local tool
+    for tool in mmdebstrap unshare mountpoint "$@"; do
+        command -v "$tool" >/dev/null || fail "the tool '$tool' is missing"
+    done
+}
 
 make_root() {
     local root=$1 log=$2
