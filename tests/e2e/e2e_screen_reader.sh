@@ -112,6 +112,11 @@ start_recorder
 start_speech
 start_orca
 mark_speech
+# Under the sanitizers: Qt's accessibility bridge keeps a copy of each key event until the screen
+# reader answers, and the program ends on the key that closes the farewell box before that answer.
+# The suppression that names the bridge's filter needs whole allocation stacks, which Qt's libraries
+# give only to the slow unwinder.
+[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 start_program
 
 # Start: the title without its colon, the empty frame's invitation, the focused key.

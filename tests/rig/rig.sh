@@ -258,7 +258,7 @@ rig_end() {
     fi
     if ((status != 0)) && [[ -s ${PROGRAM_LOG:-} ]]; then
         note "the program's output, last lines:"
-        tail -n 20 "$PROGRAM_LOG" >&2
+        tail -n "${RIG_LOG_LINES:-20}" "$PROGRAM_LOG" >&2
     fi
     # Stopped in reverse order of start, so the program goes before its display and audio server.
     local i pid
