@@ -38,8 +38,9 @@ for ((column = 0; column < ${#CLICK_LETTERS}; column++)); do
 done
 (exec "$build/bench/bare_sound" "${files[@]}") >"$RIG_TMP/bare_sound.log" 2>&1 &
 rig_track $!
-find_window 'bare sound client' 10
-bare_win=$FOUND
+# The bare client names no process on its window, so it is found by its title alone.
+bare_window() { bare_win=$(timeout 5 xdotool search --onlyvisible --name '^bare sound client$' 2>/dev/null | head -n 1) && [[ -n $bare_win ]]; }
+wait_for 10 "the bare client's window" bare_window
 start_program
 # The program's first click is timed in a fresh process, after what it does once it is on screen.
 sleep 1
