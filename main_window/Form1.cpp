@@ -296,8 +296,19 @@ void Form1::ShowLetter(const LetterEntry& entry)
 {
     const QString directory = platform::applicationDirectory();
     const QString picturePath = directory + QDir::separator() + entry.pictureFile();
-    Img1->setPicture(platform::LoadPicture(picturePath));
+    const platform::Picture picture = platform::LoadPicture(picturePath);
+    // Stretched before it takes the picture, the view decodes it once, at the frame's size. Taken
+    // the other way round, the first lesson decoded the whole picture at its own size, and again for
+    // the frame: twice the time before the sound starts, and a large photograph's full size in
+    // memory. A picture that cannot be decoded leaves the view as it was.
+    const bool stretched = Img1->stretch();
     Img1->setStretch(true);
+    try {
+        Img1->setPicture(picture);
+    } catch (...) {
+        Img1->setStretch(stretched);
+        throw;
+    }
     Img1->resize(Pic1->width(), Img1->height());
     Img1->resize(Img1->width(), Pic1->height());
     Img1->move(Img1->x(), 0);

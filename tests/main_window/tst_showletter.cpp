@@ -33,6 +33,7 @@ private slots:
     void directoryOutsideTheCodePageStillPlays();
     void fileNamesKeepTheirCase();
     void pictureIsOnScreenBeforeTheSoundStarts();
+    void firstLessonDecodesAtTheFramesSize();
 
 private:
     QString lessonPath(const QString& name) const { return m_dir->filePath(name); }
@@ -407,6 +408,51 @@ void TestShowLetter::pictureIsOnScreenBeforeTheSoundStarts()
         QCOMPARE(probe.seen.front(), QStringLiteral("%1.jpg after 0 sounds").arg(QLatin1String(letter)));
         QCOMPARE(plays().size(), size_t(1));
     }
+}
+
+namespace {
+
+// The most this process has held in memory since the last resetPeakMemory(), in KiB; -1 when the
+// system does not say.
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace
+
+// A photograph of 8000 x 8000 as the first lesson's picture: decoded straight at the frame's size it
+// takes a few MiB, where decoding it whole first takes 250.
+void TestShowLetter::firstLessonDecodesAtTheFramesSize()
+{
+    {
+        QImage photograph(8000, 8000, QImage::Format_Grayscale8);
+        photograph.fill(Qt::gray);
+        QVERIFY(support::writeJpeg(lessonPath("H.jpg"), photograph));
+    }
+    QVERIFY(support::writeWav16(lessonPath("h.wav"), support::distinctSamples(20, 1, 0)));
+    if (!resetPeakMemory())
+        QSKIP("this system cannot reset a process's peak memory");
+    const qint64 before = peakMemoryKiB();
+
+    press("Command1");
+
+    QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
+    QCOMPARE(img1()->shownImage().size(), kLessonGeometry.size() * img1()->devicePixelRatioF());
+    const qint64 grown = peakMemoryKiB() - before;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the first lesson took %1 KiB more").arg(grown)));
 }
 
 QTEST_MAIN(TestShowLetter)
