@@ -6,6 +6,9 @@
 #   bench/clicks.sh BUILD_DIR pulseaudio|pipewire OUT.json [APP_DIR]
 # APP_DIR holds the program and its lesson files (default BUILD_DIR), so that another build's
 # program and files can be timed with this build's tools. bench/run.sh calls it once per server.
+# RECORDER_LATENCY_MS (default 20) is the recorder's buffering. On PipeWire a short one sets the
+# period of the whole graph, the timed streams' included; 200 leaves the period to them, as on a
+# desktop where nothing else plays.
 # shellcheck source=tests/rig/rig.sh
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -15,7 +18,7 @@ out=${3:?the JSON file to write}
 app=$(cd "${4:-$build}" && pwd) || exit 2
 # Letters A to J, the first row's first ten keys: each click plays another lesson's sound.
 CLICK_LETTERS=ABCDEFGHIJ
-RECORDER_LATENCY_MS=20
+RECORDER_LATENCY_MS=${RECORDER_LATENCY_MS:-20}
 
 source "$here/../tests/rig/rig.sh"
 RIG_PROGRAM_DIR=$app

@@ -25,10 +25,11 @@ enum class SoundServer { Unknown,
 //   both servers take the refill size for the stream's latency instead, and that is what the
 //   first sample waits for. PulseAudio takes it as the sink's latency: 10 ms hold there. PipeWire
 //   takes it as the period of its whole graph, which must then run on time every period: at 10 and
-//   20 ms a busy machine still broke lessons up there (21 of 26 whole, 9 of 10), at 40 ms it did
-//   not. A server that does not give its name is given PipeWire's, the safe side.
-// Traded: the server holds up to four seconds of a clip (172 KiB of a lesson) in place of 40 ms,
-// and on PipeWire the first sample may wait up to one longer period.
+//   20 ms a heavily loaded machine still broke lessons up there (21 of 26 whole, 9 of 10), at 40 ms
+//   it did not. The click to the first audible sample came out the same at 20 and at 40 ms
+//   (39-41 ms), so PipeWire keeps the margin. A server that does not give its name is given
+//   PipeWire's, the safe side.
+// Traded: the server holds up to four seconds of a clip (172 KiB of a lesson) in place of 40 ms.
 pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& format, SoundServer server)
 {
     const pa_usec_t refill = server == SoundServer::PulseAudio ? 10'000 : 40'000;
