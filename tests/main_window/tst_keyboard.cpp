@@ -2,9 +2,7 @@
 #include "main_window/LetterCatalogue.h"
 #include "platform/forms/ImageView.h"
 #include "platform/forms/PictureBox.h"
-#include "support/Fixtures.h"
-#include "support/RecordingAudioOutput.h"
-#include "support/SoundFiles.h"
+#include "support/LessonWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,14 +30,11 @@ private slots:
     void frameDescribesItsLesson();
 
 private:
-    QPushButton* button(const QString& name) const { return m_form->findChild<QPushButton*>(name); }
+    QPushButton* button(const QString& name) const { return m_window->form->findChild<QPushButton*>(name); }
     QString shownPicture() const;
 
     QTemporaryDir m_lessons;
-    std::unique_ptr<support::ScopedApplicationDirectory> m_directory;
-    std::unique_ptr<support::ScopedRecordingOutput> m_sound;
-    std::unique_ptr<support::ScopedErrorRecorder> m_errors;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<support::LessonWindow> m_window;
 };
 
 namespace {
@@ -68,38 +63,25 @@ QHash<QChar, QString> lessonWords()
 
 void TestKeyboard::initTestCase()
 {
-    QVERIFY(m_lessons.isValid());
-    for (int i = 0; i < 26; ++i) {
-        const LetterEntry& entry = kLetterCatalogue[size_t(i)];
-        QVERIFY(support::writeJpeg(m_lessons.filePath(entry.pictureFile()), support::filledImage(QSize(16, 16), Qt::white)));
-        QVERIFY(support::writeWav16(m_lessons.filePath(entry.soundFile()), support::distinctSamples(64, 1, i)));
-    }
+    QVERIFY(support::writeLessons(m_lessons, 64));
 }
 
 void TestKeyboard::init()
 {
-    m_directory = std::make_unique<support::ScopedApplicationDirectory>(m_lessons.path());
-    m_sound = std::make_unique<support::ScopedRecordingOutput>();
-    m_errors = std::make_unique<support::ScopedErrorRecorder>();
-    m_form = std::make_unique<Form1>();
-    m_form->Show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_sound->log().calls.clear();
+    m_window = std::make_unique<support::LessonWindow>(m_lessons.path());
+    QVERIFY(QTest::qWaitForWindowActive(m_window->form.get()));
+    m_window->sound.log().calls.clear();
 }
 
 void TestKeyboard::cleanup()
 {
-    QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
-    m_form.reset();
-    m_errors.reset();
-    m_sound.reset();
-    m_directory.reset();
+    QVERIFY2(m_window->errors.errors().empty(), qPrintable(m_window->errors.describe()));
+    m_window.reset();
 }
 
 QString TestKeyboard::shownPicture() const
 {
-    return QFileInfo(m_form->findChild<platform::ImageView*>("Img1")->picture().path()).fileName();
+    return QFileInfo(m_window->form->findChild<platform::ImageView*>("Img1")->picture().path()).fileName();
 }
 
 void TestKeyboard::typedLetterRunsItsLesson_data()
@@ -122,7 +104,7 @@ void TestKeyboard::typedLetterRunsItsLesson()
                     shift ? Qt::ShiftModifier : Qt::NoModifier);
 
     QCOMPARE(shownPicture(), entry.pictureFile());
-    QCOMPARE(m_sound->log().plays().size(), size_t(1));
+    QCOMPARE(m_window->sound.log().plays().size(), size_t(1));
     QCOMPARE(QApplication::focusWidget(), button(QString::fromLatin1(entry.button)));
 }
 
@@ -143,7 +125,7 @@ void TestKeyboard::keysPressTheFocusedButton()
     b->setFocus();
     QTest::keyClick(b, Qt::Key(key), modifiers);
     QCOMPARE(shownPicture(), QStringLiteral("B.jpg"));
-    QCOMPARE(m_sound->log().plays().size(), size_t(1));
+    QCOMPARE(m_window->sound.log().plays().size(), size_t(1));
     QCOMPARE(QApplication::focusWidget(), b);
 }
 
@@ -181,7 +163,7 @@ void TestKeyboard::arrowsMoveOverTheKeypad()
     QTest::keyClick(button(from), Qt::Key(key));
     QCOMPARE(QApplication::focusWidget()->objectName(), to);
     // Moving presses nothing.
-    QVERIFY(m_sound->log().plays().empty());
+    QVERIFY(m_window->sound.log().plays().empty());
 }
 
 void TestKeyboard::accessibleTexts_data()
@@ -214,7 +196,7 @@ void TestKeyboard::accessibleTexts()
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QString, description);
-    auto* widget = control == "Form1" ? m_form.get() : m_form->findChild<QWidget*>(control);
+    auto* widget = control == "Form1" ? m_window->form.get() : m_window->form->findChild<QWidget*>(control);
     QVERIFY(widget);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
@@ -224,7 +206,7 @@ void TestKeyboard::accessibleTexts()
 
 void TestKeyboard::frameDescribesItsLesson()
 {
-    auto* pic1 = m_form->findChild<platform::PictureBox*>("Pic1");
+    auto* pic1 = m_window->form->findChild<platform::PictureBox*>("Pic1");
     // The frame is an image named after the card it shows; the end-to-end cases hear it through
     // AT-SPI and through a screen reader.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
@@ -238,8 +220,8 @@ void TestKeyboard::frameDescribesItsLesson()
     QFile::rename(m_lessons.filePath("Z.jpg"), m_lessons.filePath("Z.moved"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
     QFile::rename(m_lessons.filePath("Z.moved"), m_lessons.filePath("Z.jpg"));
-    QCOMPARE(m_errors->errors().size(), size_t(1));
-    m_errors->clear();
+    QCOMPARE(m_window->errors.errors().size(), size_t(1));
+    m_window->errors.clear();
     QCOMPARE(pic1->accessibleName(), QStringLiteral("صورة الدرس، ملكة، Queen"));
     QCOMPARE(pic1->accessibleDescription(), QStringLiteral("الحرف Q"));
 }

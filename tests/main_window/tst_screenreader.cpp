@@ -1,9 +1,7 @@
 #include "main_window/Announcer.h"
 #include "main_window/Form1.h"
 #include "main_window/LetterCatalogue.h"
-#include "support/Fixtures.h"
-#include "support/RecordingAudioOutput.h"
-#include "support/SoundFiles.h"
+#include "support/LessonWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,13 +26,10 @@ private slots:
     void invitationLastsUntilTheFirstLesson();
 
 private:
-    QPushButton* button(const char* name) const { return m_form->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QPushButton* button(const char* name) const { return m_window->form->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
     QTemporaryDir m_lessons;
-    std::unique_ptr<support::ScopedApplicationDirectory> m_directory;
-    std::unique_ptr<support::ScopedRecordingOutput> m_sound;
-    std::unique_ptr<support::ScopedErrorRecorder> m_errors;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<support::LessonWindow> m_window;
     // What the window has announced and the test has not yet taken in.
     QStringList m_announced;
 };
@@ -49,25 +44,14 @@ constexpr int kSoundFrames = kSoundRate / 10;
 
 void TestScreenReader::initTestCase()
 {
-    QVERIFY(m_lessons.isValid());
-    for (int i = 0; i < 26; ++i) {
-        const LetterEntry& entry = kLetterCatalogue[size_t(i)];
-        QVERIFY(support::writeJpeg(m_lessons.filePath(entry.pictureFile()), support::filledImage(QSize(16, 16), Qt::white)));
-        QVERIFY(support::writeWav16(m_lessons.filePath(entry.soundFile()), support::distinctSamples(kSoundFrames, 1, i),
-                                    kSoundRate));
-    }
+    QVERIFY(support::writeLessons(m_lessons, kSoundFrames, kSoundRate));
 }
 
 void TestScreenReader::init()
 {
-    m_directory = std::make_unique<support::ScopedApplicationDirectory>(m_lessons.path());
-    m_sound = std::make_unique<support::ScopedRecordingOutput>();
-    m_errors = std::make_unique<support::ScopedErrorRecorder>();
-    m_form = std::make_unique<Form1>();
-    m_form->Show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    auto* announcer = m_form->findChild<Announcer*>();
+    m_window = std::make_unique<support::LessonWindow>(m_lessons.path());
+    QVERIFY(QTest::qWaitForWindowActive(m_window->form.get()));
+    auto* announcer = m_window->form->findChild<Announcer*>();
     QVERIFY(announcer);
     connect(announcer, &Announcer::announced, this, [this](const QString& text) { m_announced << text; });
     m_announced.clear();
@@ -75,11 +59,8 @@ void TestScreenReader::init()
 
 void TestScreenReader::cleanup()
 {
-    QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
-    m_form.reset();
-    m_errors.reset();
-    m_sound.reset();
-    m_directory.reset();
+    QVERIFY2(m_window->errors.errors().empty(), qPrintable(m_window->errors.describe()));
+    m_window.reset();
 }
 
 void TestScreenReader::eachWayOfPressingIsConfirmedOnce_data()
@@ -116,7 +97,7 @@ void TestScreenReader::eachWayOfPressingIsConfirmedOnce()
     m_announced.clear();
     QTest::qWait(300);
     QCOMPARE(m_announced, QStringList());
-    QCOMPARE(m_sound->log().plays().size(), size_t(2));
+    QCOMPARE(m_window->sound.log().plays().size(), size_t(2));
 }
 
 void TestScreenReader::confirmationWaitsForTheSound()
@@ -141,8 +122,8 @@ void TestScreenReader::confirmationWaitsForTheSound()
     QFile::rename(m_lessons.filePath("Z.jpg"), m_lessons.filePath("Z.moved"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
     QFile::rename(m_lessons.filePath("Z.moved"), m_lessons.filePath("Z.jpg"));
-    QCOMPARE(m_errors->errors().size(), size_t(1));
-    m_errors->clear();
+    QCOMPARE(m_window->errors.errors().size(), size_t(1));
+    m_window->errors.clear();
     QTest::qWait(300);
     QCOMPARE(m_announced, QStringList());
 }
@@ -152,7 +133,7 @@ void TestScreenReader::announcementIsANotificationInAStatusBar()
     // Orca speaks a notification as it is shown, and one inside a status bar as its text alone.
     QTest::mouseClick(button("Command6"), Qt::LeftButton);
     QTRY_COMPARE(m_announced.size(), qsizetype(1));
-    auto* announcer = m_form->findChild<Announcer*>();
+    auto* announcer = m_window->form->findChild<Announcer*>();
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(announcer);
     QCOMPARE(bar->role(), QAccessible::StatusBar);
     QCOMPARE(bar->childCount(), 1);
@@ -167,8 +148,8 @@ void TestScreenReader::announcementIsANotificationInAStatusBar()
 
 void TestScreenReader::invitationLastsUntilTheFirstLesson()
 {
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
-    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(m_form->findChild<QWidget*>("Pic1"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window->form.get());
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(m_window->form->findChild<QWidget*>("Pic1"));
     QVERIFY(window->text(QAccessible::Description).startsWith(QStringLiteral("اضغط حرفًا")));
     QCOMPARE(frame->text(QAccessible::Description), window->text(QAccessible::Description));
     QTest::mouseClick(button("Command8"), Qt::LeftButton);
