@@ -389,7 +389,12 @@ start_pipewire() {
         ']' >"$conf/test-sink.conf"
     # The session manager and the server meet on the session bus.
     start_session_bus
-    for daemon in pipewire wireplumber pipewire-pulse; do
+    env -u DISPLAY pipewire >>"$RIG_TMP/pipewire.log" 2>&1 &
+    rig_track $!
+    # The session manager gives up at once on a server that is not listening yet, as on a machine
+    # whose disk cache is still cold, and then no sink ever becomes the default.
+    wait_for 30 "pipewire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    for daemon in wireplumber pipewire-pulse; do
         env -u DISPLAY "$daemon" >>"$RIG_TMP/pipewire.log" 2>&1 &
         rig_track $!
     done
