@@ -297,10 +297,10 @@ void Form1::ShowLetter(const LetterEntry& entry)
     const QString directory = platform::applicationDirectory();
     const QString picturePath = directory + QDir::separator() + entry.pictureFile();
     const platform::Picture picture = platform::LoadPicture(picturePath);
-    // Stretched before it takes the picture, the view decodes it once, at the frame's size. Taken
-    // the other way round, the first lesson decoded the whole picture at its own size, and again for
-    // the frame: twice the time before the sound starts, and a large photograph's full size in
-    // memory. A picture that cannot be decoded leaves the view as it was.
+    // Stretched before it takes the picture, the view decodes it once, at the frame's size. A view
+    // not yet stretched, as before the first lesson, would decode the whole picture at its own size
+    // and then again for the frame, which delays the sound and holds a large photograph at full size
+    // in memory. A picture that cannot be decoded leaves the view as it was.
     const bool stretched = Img1->stretch();
     Img1->setStretch(true);
     try {
