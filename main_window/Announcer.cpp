@@ -33,10 +33,19 @@ Announcer::Announcer(QWidget* parent)
 
 void Announcer::announce(const QString& text)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 hands screen readers the text itself to announce, which they speak alone; a
+    // notification shown newer ones (Orca 48) speak with its role's name first. The notice keeps
+    // the text as the window's status.
+    m_notice->setAccessibleName(text);
+    QAccessibleAnnouncementEvent announcement(this, text);
+    QAccessible::updateAccessibility(&announcement);
+#else
     // Showing the notice is what a screen reader speaks; hiding it first lets the same text be
     // spoken again.
     m_notice->hide();
     m_notice->setAccessibleName(text);
     m_notice->show();
+#endif
     emit announced(text);
 }

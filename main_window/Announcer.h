@@ -1,10 +1,11 @@
 #pragma once
 
 // A place in a window that screen readers speak from while the focus stays where it is. Each
-// announce() shows a notification there, which a screen reader reads at once, whatever has the
-// focus; a repeat of the same text is read again. It draws nothing and takes no focus. The
-// notification sits in a status bar, so that a screen reader reads the text alone, without
-// naming the notification's role, and can read the last one again as the window's status.
+// announce() is read at once, whatever has the focus; a repeat of the same text is read again. It
+// draws nothing and takes no focus. With Qt 6.8 the text goes to screen readers as an announcement;
+// before, it is a notification shown there, inside a status bar, so that a screen reader (Orca 43)
+// reads the text alone, without naming the notification's role. The last text stays there as the
+// window's status.
 
 #include <QWidget>
 

@@ -270,6 +270,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return Form::eventFilter(watched, event);
 }
 
+void Form1::changeEvent(QEvent* event)
+{
+    Form::changeEvent(event);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Newer screen readers (Orca 48, beside Qt 6.8 on Debian 13) speak a window's name as it is
+    // activated but not its description: until the first lesson the invitation is announced
+    // with it, as the older ones (Orca 43, beside Qt 6.4) read it from the description.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !accessibleDescription().isEmpty())
+        m_announcer->announce(accessibleDescription());
+#endif
+}
+
 QWidget* Form1::keypadNeighbour(const QWidget* from, int key) const
 {
     const QList<QPushButton*> keys = Frame1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);

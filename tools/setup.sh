@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for the program and then does one thing with it:
+# Sets up a Debian 12 or 13 machine for the program and then does one thing with it:
 #   tools/setup.sh run     install what is missing, build, start the program
 #   tools/setup.sh test    install what is missing, check the style, build, run every test (unit,
 #                          widget, end-to-end, package), then build again with the sanitizers and

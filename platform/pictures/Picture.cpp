@@ -133,7 +133,7 @@ Picture LoadPicture(const QString& path)
     const int handle = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         throw PlatformError(failed, systemReason(errno));
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(handle, &status) != 0) {
         const int error = errno;
         ::close(handle);

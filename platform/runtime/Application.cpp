@@ -20,16 +20,17 @@ namespace {
 // still comes within a few seconds of a bus that never answers.
 constexpr std::chrono::milliseconds kSessionBusPatience{2000};
 
-std::unique_ptr<SessionBusProbe> s_sessionBus;
 std::unique_ptr<DisplayGuard> s_displayGuard;
 
 // Runs before Qt opens the display: the font configuration is set up before Qt's first text,
 // which the application object's construction may already ask for; the session bus is probed
-// while Qt starts up, and the display is watched.
+// while the fonts load and settled before the application object, whose construction already
+// asks the bus for the desktop's settings on newer Qt (6.8); and the display is watched.
 int& beforeQt(int& argc)
 {
+    SessionBusProbe sessionBus(kSessionBusPatience);
     setUpFontConfiguration();
-    s_sessionBus = std::make_unique<SessionBusProbe>(kSessionBusPatience);
+    holdBackSilentSessionBus(sessionBus);
     s_displayGuard = std::make_unique<DisplayGuard>();
     return argc;
 }
@@ -67,9 +68,6 @@ Application::Application(int& argc, char** argv, Names names)
     , m_shownName(std::move(names.shown))
 {
     s_displayGuard.reset();
-    // Before any widget: Qt's accessibility calls the bus with the first one.
-    holdBackSilentSessionBus(*s_sessionBus);
-    s_sessionBus.reset();
     setApplicationName(names.latin);
     setApplicationVersion(names.version);
     setDesktopFileName(names.desktopFileName);

@@ -44,7 +44,7 @@ std::optional<BusSocket> sessionBusSocket()
     const char* variable = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!variable || !*variable) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        struct stat status {};
+        struct stat status = {};
         if (!runtime || !*runtime)
             return std::nullopt;
         BusSocket socket{std::string(runtime) + "/bus", false};

@@ -62,7 +62,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const QByteArray& path)
     state->descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (state->descriptor < 0)
         return nullptr;
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(state->descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
     // The descriptor stays ours: libsndfile leaves it open on every outcome.

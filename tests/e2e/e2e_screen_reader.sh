@@ -138,6 +138,8 @@ press_keycode 38
 expect_said "a typed letter" '^الحرف A، Apple، تفاحة'
 heard "a typed letter"
 refuse_said "a typed letter" '^A '
+# The confirmation is its text alone, with no role named before it.
+refuse_said "a typed letter" '^(notification|إشعار)$'
 count_said 'Apple'
 ((COUNT == 1)) || fail "a typed letter: the lesson was spoken $COUNT times: $(said | tr '\n' '/')"
 read -r onset end < <(sound_onset "$from")
@@ -171,8 +173,9 @@ heard "Tab onto the frame"
 press_keycode 23
 mark_speech
 press_keycode 65
-expect_said "About" 'حول البرنامج' 'الأول من شهر صفر' 'az آت zankaloni دوت example' '^صورة المبرمج' \
-    '^يفتح موقع المبرمج في المتصفح'
+# Orca 43 speaks the portrait's name and description apart, Orca 48 in one utterance.
+expect_said "About" 'حول البرنامج' 'الأول من شهر صفر' 'az آت zankaloni دوت example' 'صورة المبرمج' \
+    'يفتح موقع المبرمج في المتصفح'
 refuse_said "About" 'شَرطة|قاطعة|نقطتين|نقطتان|az at'
 heard "About"
 

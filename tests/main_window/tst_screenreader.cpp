@@ -24,6 +24,7 @@ private slots:
     void confirmationWaitsForTheSound();
     void announcementIsANotificationInAStatusBar();
     void invitationLastsUntilTheFirstLesson();
+    void invitationIsAnnouncedOnActivationWithNewerQt();
 
 private:
     QPushButton* button(const char* name) const { return m_window->form->findChild<QPushButton*>(QString::fromLatin1(name)); }
@@ -130,7 +131,7 @@ void TestScreenReader::confirmationWaitsForTheSound()
 
 void TestScreenReader::announcementIsANotificationInAStatusBar()
 {
-    // Orca speaks a notification as it is shown, and one inside a status bar as its text alone.
+    // Orca 43 speaks a notification as it is shown, and one inside a status bar as its text alone.
     QTest::mouseClick(button("Command6"), Qt::LeftButton);
     QTRY_COMPARE(m_announced.size(), qsizetype(1));
     auto* announcer = m_window->form->findChild<Announcer*>();
@@ -140,7 +141,23 @@ void TestScreenReader::announcementIsANotificationInAStatusBar()
     QAccessibleInterface* notice = bar->child(0);
     QCOMPARE(notice->role(), QAccessible::Notification);
     QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("الحرف C، Cat، قطة"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Orca 48 speaks a notification shown with its role's name: Qt 6.8 announces the text alone.
+    static QStringList sent;
+    sent.clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Announcement)
+            sent << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+    });
+    QAccessible::setActive(true);
+    QTest::mouseClick(button("Command6"), Qt::LeftButton);
+    QTRY_COMPARE(m_announced.size(), qsizetype(2));
+    QAccessible::installUpdateHandler(nullptr);
+    QCOMPARE(sent, QStringList{QStringLiteral("الحرف C، Cat، قطة")});
+    QVERIFY(notice->state().invisible);
+#else
     QVERIFY(!notice->state().invisible);
+#endif
     // It takes no focus and hides nothing: the window looks as it did.
     QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
     QVERIFY(announcer->size().isEmpty());
@@ -160,4 +177,29 @@ void TestScreenReader::invitationLastsUntilTheFirstLesson()
 }
 
 QTEST_MAIN(TestScreenReader)
+void TestScreenReader::invitationIsAnnouncedOnActivationWithNewerQt()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QSKIP("with Qt before 6.8 the screen reader reads the invitation from the window's description");
+#else
+    const auto activateAnotherWindowAndBack = [this] {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        m_window->form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window->form.get()));
+    };
+    activateAnotherWindowAndBack();
+    QCOMPARE(m_announced.size(), 1);
+    QVERIFY(m_announced.takeFirst().startsWith(QStringLiteral("اضغط حرفًا")));
+
+    QTest::mouseClick(button("Command8"), Qt::LeftButton);
+    QTRY_COMPARE(m_announced.size(), 1);
+    m_announced.clear();
+    activateAnotherWindowAndBack();
+    QCOMPARE(m_announced, QStringList());
+#endif
+}
+
 #include "tst_screenreader.moc"

@@ -46,6 +46,11 @@ out=$(appstreamcli validate --no-net --pedantic --no-color "${metainfo[0]}" 2>&1
 # .example domain, which the validator does not know as a top-level domain; it says so and no more.
 issues=$(grep -E '^[EWIP]: ' <<<"$out" || true)
 [[ $id == example.* ]] && issues=$(grep -vx "I: $id:[0-9]*: cid-maybe-not-rdns $id" <<<"$issues" || true)
+# The developer is named as AppStream 1.0 names it (Debian 13); the validator before 1.0 (Debian 12)
+# does not know the tag yet and says so, as an information: the file is valid for both.
+if [[ $(appstreamcli --version) =~ AppStream\ version:\ 0\. ]]; then
+    issues=$(grep -vx "I: $id:[0-9]*: unknown-tag developer" <<<"$issues" || true)
+fi
 [[ -z $issues ]] || fail "appstreamcli reports: $out"
 
 # The icons are named by the id, at every size, and the version the package carries is the one the

@@ -1,7 +1,8 @@
 #!/bin/bash
-# The package on a clean Debian 12: a throwaway root made by mmdebstrap, the package installed there
-# by apt with everything it depends on, then the package's own test (debian/tests) run in that root
-# by autopkgtest:
+# The package on a clean Debian system of the release that built it (its libraries' names and
+# versions are that release's): a throwaway root made by mmdebstrap, the package installed there by
+# apt with everything it depends on, then the package's own test (debian/tests) run in that root by
+# autopkgtest:
 #     bash tests/package/clean_system.sh PACKAGE_DIR OUTPUT
 # PACKAGE_DIR holds the .deb (tools/build-package.sh); autopkgtest's log and the test's screenshots
 # go to OUTPUT/autopkgtest/. Needs root (mmdebstrap, chroot, mounts) and Debian's mirror; skips
@@ -22,11 +23,12 @@ work=$(mktemp -d -t tarbalun-clean-system.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 
-echo "mmdebstrap: a Debian 12 root with apt, and ${deb##*/} installed by apt"
+suite=$(running_suite)
+echo "mmdebstrap: a $suite root with apt, and ${deb##*/} installed by apt"
 # The hooks run with the root's /proc and /dev mounted; apt resolves the package's dependencies
 # from the mirror, as on a family's machine.
 # The package lists stay, for autopkgtest's apt to install the test's dependencies.
-make_root "$root" "$work/mmdebstrap.log" --variant=apt --include=apt-utils --skip=cleanup/apt/lists \
+make_root "$suite" "$root" "$work/mmdebstrap.log" --variant=apt --include=apt-utils --skip=cleanup/apt/lists \
     --customize-hook="copy-in $deb /tmp" \
     --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install -y /tmp/${deb##*/}" \
     --customize-hook="chroot \"\$1\" rm /tmp/${deb##*/}" ||

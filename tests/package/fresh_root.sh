@@ -1,25 +1,34 @@
 #!/bin/bash
-# The README's first steps on a bare Debian 12: a minimal root made by mmdebstrap (minbase, nothing
-# more), a clean copy of the source tree in it, and there tools/setup.sh installs what it lists and
-# builds the Debian package; then the tree configures, builds and passes its unit tests:
-#     bash tests/package/fresh_root.sh OUTPUT
-# A package missing from tools/debian-packages.txt fails it here, however much the machine running
-# the suite has installed. The end-to-end cases are left to the suite itself: they add nothing a
-# missing package would not already break in the build or the unit tests. The logs go to OUTPUT.
-# Needs root and Debian's mirror; skips (status 77) when not run as root.
+# The README's first steps on a bare Debian root: a minimal root made by mmdebstrap (minbase,
+# nothing more), a clean copy of the source tree in it, and there tools/setup.sh installs what it
+# lists and builds the Debian package; then the tree configures, builds and passes its tests:
+#     bash tests/package/fresh_root.sh OUTPUT [running|other]
+# "running" (the default) makes the root of the release this machine runs: the package list
+# suffices there, however much the machine itself has installed, and the unit tests pass. "other"
+# makes the root of the other supported release (Debian 13 on a Debian 12 machine and the other way
+# round) and runs there what this machine's own suite cannot: the style check with that release's
+# formatter, the package's checks with its lintian and AppStream, the unit and the end-to-end cases
+# with its Qt, screen reader and sound servers. The logs go to OUTPUT. Needs root and Debian's
+# mirror; skips (status 77) when not run as root.
 set -euo pipefail
 output=$(mkdir -p "${1:?the output directory is the first argument}" && cd "$1" && pwd)
+which=${2:-running}
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=tests/package/throwaway_root.sh
 source "$source_tree/tests/package/throwaway_root.sh"
 needs_root_and git
+case $which in
+    running) suite=$(running_suite) ;;
+    other) suite=$(other_suite) ;;
+    *) fail "usage: $0 OUTPUT [running|other]" ;;
+esac
 
 work=$(mktemp -d -t tarbalun-fresh-root.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 
-echo "mmdebstrap: a minimal Debian 12 root"
-make_root "$root" "$output/fresh-mmdebstrap.log" --variant=minbase ||
+echo "mmdebstrap: a minimal $suite root"
+make_root "$suite" "$root" "$output/fresh-mmdebstrap.log" --variant=minbase ||
     fail "mmdebstrap failed: $(tail -n 30 "$output/fresh-mmdebstrap.log")"
 
 # The copy holds what a clone would, with the working tree's changes: tracked files and new ones git
@@ -36,13 +45,22 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 step() {
     local name=$1
     shift
-    echo "in the root: $*"
+    echo "in the $suite root: $*"
     in_root "$root" chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
         bash -c 'cd /src && "$@"' bash "$@" >"$output/fresh-$name.log" 2>&1 ||
-        fail "'$*' failed in the fresh root: $(tail -n 30 "$output/fresh-$name.log")"
+        fail "'$*' failed in the fresh $suite root: $(tail -n 40 "$output/fresh-$name.log")"
 }
 step package tools/setup.sh package
 step configure cmake --preset default
 step build cmake --build --preset default
 step unit ctest --preset unit
-echo "the fresh root installed, built, tested and packaged the tree"
+if [[ $which == other ]]; then
+    step style tools/check-style.sh
+    mkdir "$root/src/package"
+    mv "$root/src"/tarbalun_*.deb "$root/src"/tarbalun_*.changes "$root/src"/tarbalun_*.buildinfo "$root/src/package/"
+    step package-check bash tests/package/check_package.sh package build
+    # The root's X servers get a network namespace of their own: abstract X sockets are per
+    # namespace, and the machine's own servers would otherwise answer the root's clients.
+    step e2e unshare --net -- ctest --preset e2e
+fi
+echo "the fresh $suite root installed, built, tested and packaged the tree"

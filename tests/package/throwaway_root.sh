@@ -1,10 +1,14 @@
 # shellcheck shell=bash
-# Throwaway Debian 12 roots for the package cases, sourced by clean_system.sh and fresh_root.sh.
+# Throwaway Debian roots for the package cases, sourced by clean_system.sh and fresh_root.sh.
 #   needs_root_and TOOL...                       skips (77) unless run as root; fails without a TOOL
-#   make_root ROOT LOG [mmdebstrap options...]   a bookworm root from Debian's mirror
+#   running_suite                                the codename of the Debian release running the case
+#   other_suite                                  the other supported release's codename
+#   make_root SUITE ROOT LOG [mmdebstrap options...]   a root of SUITE from Debian's mirror
 #   in_root ROOT COMMAND...                      COMMAND with ROOT's /proc, /dev, /sys and /tmp mounted
 
 throwaway_mirror=${TARBALUN_DEBIAN_MIRROR:-http://deb.debian.org}
+# The releases the tree builds on, oldest first.
+supported_suites=(bookworm trixie)
 
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 
@@ -19,13 +23,31 @@ needs_root_and() {
     done
 }
 
+# A package built here links this release's libraries, so its clean system is a root of the same
+# release; /etc/os-release names it.
+running_suite() {
+    local suite
+    suite=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
+    [[ " ${supported_suites[*]} " == *" $suite "* ]] ||
+        fail "this machine runs '${suite:-an unnamed release}', not one of ${supported_suites[*]}"
+    printf '%s\n' "$suite"
+}
+
+other_suite() {
+    local running suite
+    running=$(running_suite) || exit 1
+    for suite in "${supported_suites[@]}"; do
+        [[ $suite == "$running" ]] || { printf '%s\n' "$suite"; return; }
+    done
+}
+
 make_root() {
-    local root=$1 log=$2
-    shift 2
-    mmdebstrap "$@" bookworm "$root" \
-        "deb $throwaway_mirror/debian bookworm main" \
-        "deb $throwaway_mirror/debian bookworm-updates main" \
-        "deb $throwaway_mirror/debian-security bookworm-security main" >"$log" 2>&1
+    local suite=$1 root=$2 log=$3
+    shift 3
+    mmdebstrap "$@" "$suite" "$root" \
+        "deb $throwaway_mirror/debian $suite main" \
+        "deb $throwaway_mirror/debian $suite-updates main" \
+        "deb $throwaway_mirror/debian-security $suite-security main" >"$log" 2>&1
 }
 
 # The mounts live in a mount namespace of their own. Where / is a mount point they are private to it

@@ -23,13 +23,13 @@ struct ShellExecuteCall {
 class RecordingShellExecute {
 public:
     RecordingShellExecute()
-        : m_previous(platform::shell32::replaceShellExecute(
-            [this](int32_t hwnd, const char* verb, const char* file, const char* parameters,
-                   const char* directory, int32_t showCommand) {
-                m_calls.push_back({hwnd, text(verb), text(file), text(parameters), text(directory), showCommand});
-                return platform::shell32::kOpened;
-            }))
     {
+        auto record = [this](int32_t hwnd, const char* verb, const char* file, const char* parameters,
+                             const char* directory, int32_t showCommand) {
+            m_calls.push_back({hwnd, text(verb), text(file), text(parameters), text(directory), showCommand});
+            return platform::shell32::kOpened;
+        };
+        m_previous = platform::shell32::replaceShellExecute(std::move(record));
     }
     ~RecordingShellExecute() { platform::shell32::replaceShellExecute(std::move(m_previous)); }
     RecordingShellExecute(const RecordingShellExecute&) = delete;
