@@ -4,15 +4,25 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace platform {
 namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+// How long after registering the item looks whether the watcher kept it, and how often it
+// registers again when not.
+constexpr std::chrono::milliseconds kRegistrationCheckAfter{1500};
+constexpr int kRegistrationChecks = 5;
 
 StatusNotifierPixmaps pixmapsOf(const QIcon& icon)
 {
@@ -78,11 +88,49 @@ void StatusNotifierItem::setToolTip(const QString& tip)
 
 void StatusNotifierItem::registerWithWatcher()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+    m_checksLeft = kRegistrationChecks;
+    sendRegistration();
+}
+
+void StatusNotifierItem::sendRegistration()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_service;
     // The answer tells nothing the item needs: without a watcher the call simply goes unanswered.
     connection().send(call);
+    scheduleCheck();
+}
+
+void StatusNotifierItem::scheduleCheck()
+{
+    // A watcher may take the item and then drop it: GNOME's AppIndicator extension, coming up,
+    // also seeks the items already on the bus, and an item that registers while the extension sets
+    // up the one it found is lost a moment later. So for a few seconds the item looks again now
+    // and then, without waiting on the watcher, and registers anew when the watcher does not list it.
+    QTimer::singleShot(kRegistrationCheckAfter, this, [this] {
+        QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, kWatcherPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << kWatcher << QStringLiteral("RegisteredStatusNotifierItems");
+        auto* reply = new QDBusPendingCallWatcher(connection().asyncCall(get), this);
+        connect(reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<QDBusVariant> listed = *call;
+            // No watcher, or one that does not list its items: nothing to check against.
+            if (listed.isError() || m_checksLeft <= 0)
+                return;
+            --m_checksLeft;
+            const QStringList items = listed.value().variant().toStringList();
+            const bool kept = std::any_of(items.begin(), items.end(), [this](const QString& entry) {
+                return entry == m_service || entry.startsWith(m_service + QLatin1Char('/'));
+            });
+            if (kept)
+                scheduleCheck();
+            else
+                sendRegistration();
+        });
+    });
 }
 
 QString StatusNotifierItem::id() const
@@ -117,6 +165,8 @@ void StatusNotifierItem::ContextMenu(int, int)
 }
 
 void StatusNotifierItem::Scroll(int, const QString&) {}
+
+void StatusNotifierItem::ProvideXdgActivationToken(const QString&) {}
 
 QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierPixmap& pixmap)
 {

@@ -7,6 +7,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -43,6 +44,15 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(platform::StatusNotifierPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(platform::StatusNotifierToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    // The areas ask for these whether or not an item has them (GNOME's AppIndicator extension drops
+    // an item without a menu path): the item has no menu, no overlay and never asks for attention.
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString IconThemePath READ noName)
+    Q_PROPERTY(QString OverlayIconName READ noName)
+    Q_PROPERTY(platform::StatusNotifierPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ noName)
+    Q_PROPERTY(platform::StatusNotifierPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ noName)
 
 public:
     using Activation = std::function<void(QSystemTrayIcon::ActivationReason)>;
@@ -53,7 +63,8 @@ public:
 
     void setIcon(const QIcon& icon);
     void setToolTip(const QString& tip);
-    // Tells the watcher on the session bus, if there is one, that the item is there.
+    // Tells the watcher on the session bus, if there is one, that the item is there, and again
+    // while the watcher does not list it a moment later.
     void registerWithWatcher();
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -65,12 +76,19 @@ public:
     StatusNotifierPixmaps iconPixmap() const { return m_pixmaps; }
     StatusNotifierToolTip toolTip() const;
     bool itemIsMenu() const { return false; }
+    // The path the areas take for "no menu here".
+    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+    QString noName() const { return {}; }
+    StatusNotifierPixmaps noPixmaps() const { return {}; }
 
 public slots:
     void Activate(int x, int y);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);
+    // A Wayland area hands the item a token to raise its window with before it activates it; the
+    // item raises nothing, so it takes the token and keeps nothing.
+    void ProvideXdgActivationToken(const QString& token);
 
 signals:
     void NewIcon();
@@ -78,11 +96,14 @@ signals:
 
 private:
     QDBusConnection connection() const;
+    void sendRegistration();
+    void scheduleCheck();
 
     QString m_service;
     StatusNotifierPixmaps m_pixmaps;
     QString m_tip;
     Activation m_activated;
+    int m_checksLeft = 0;
 };
 
 QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierPixmap& pixmap);

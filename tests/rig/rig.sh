@@ -351,6 +351,90 @@ wayland_screenshot() {
         mv "$dir"/wayland-screenshot-*.png "$SHOT" 2>>"$RIG_TMP/screenshooter.log"
 }
 
+# GNOME Shell, headless on a virtual monitor, as Debian's default desktop runs: native Wayland with
+# Xwayland beside it. An extension of the rig's own lets org.gnome.Shell.Eval answer, which reads
+# the panel and the windows as the shell has them; the extensions named are switched on.
+GNOME_APPINDICATOR=ubuntu-appindicators@ubuntu.com
+
+rig_shell_answers() { shell_eval '1' && [[ $EVAL == 1 ]]; }
+
+start_gnome_shell() {
+    rig_require gnome-shell gdbus gsettings dbus-daemon
+    start_session_bus
+    # Its login-manager code aborts without a system bus: a private one.
+    local system_bus=$RIG_TMP/system-bus
+    rig_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$system_bus" 2>"$RIG_TMP/system-bus.log"
+    wait_for 10 "the private system bus" test -S "$system_bus"
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$system_bus
+    # mutter, as root, takes a sockets folder that is not world-writable for someone else's.
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+    local version extensions=$XDG_DATA_HOME/gnome-shell/extensions/rig-eval@tarbalun
+    version=$(gnome-shell --version | awk '{ print $3 }')
+    mkdir -p "$extensions"
+    printf '{"uuid": "rig-eval@tarbalun", "name": "rig", "description": "lets the rig ask the shell", "shell-version": ["%s"]}\n' \
+        "${version%%.*}" >"$extensions/metadata.json"
+    if ((${version%%.*} >= 45)); then
+        cat >"$extensions/extension.js" <<'JS'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class RigEval extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() {}
+}
+JS
+    else
+        printf 'function init() {}\nfunction enable() { global.context.unsafe_mode = true; }\nfunction disable() {}\n' \
+            >"$extensions/extension.js"
+    fi
+    local enabled="'rig-eval@tarbalun'" uuid
+    for uuid in "$@"; do enabled+=", '$uuid'"; done
+    gsettings set org.gnome.shell enabled-extensions "[$enabled]" || fail "gsettings cannot switch the extensions on"
+    gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
+    gsettings set org.gnome.desktop.interface enable-animations false
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    rig_spawn gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display wayland-gnome \
+        >"$RIG_TMP/gnome-shell.log" 2>&1
+    export WAYLAND_DISPLAY=wayland-gnome
+    wait_for 60 "GNOME Shell to answer" rig_shell_answers
+    # Its Xwayland display, for X11 clients.
+    GNOME_X11_DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$RIG_TMP/gnome-shell.log" | head -n 1)
+    note "GNOME Shell $version on $WAYLAND_DISPLAY, Xwayland on ${GNOME_X11_DISPLAY:-none}"
+}
+
+# shell_eval JS: sets EVAL to what the script's last expression gives, as JSON; false when the
+# shell does not answer or the script throws.
+shell_eval() {
+    local reply
+    reply=$(timeout 10 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "$1" 2>&1) || return 1
+    [[ $reply =~ ^\(true,\ \'(.*)\'\)$ ]] || return 1
+    EVAL=${BASH_REMATCH[1]}
+}
+
+# gnome_extension enable|disable UUID
+gnome_extension() {
+    local method=EnableExtension
+    [[ $1 == disable ]] && method=DisableExtension
+    timeout 10 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method "org.gnome.Shell.Extensions.$method" "$2" >/dev/null || fail "the shell cannot $1 $2"
+}
+
+# The accessible names of the AppIndicator extension's icons in the top bar, one a line, in TRAY_ICONS.
+gnome_tray_icons() {
+    shell_eval 'Main.panel._rightBox.get_children().map(c => c.get_first_child()).filter(i => i && i.constructor.name.includes("IndicatorStatusIcon") && i.visible).map(i => i.accessible_name).join("|")' ||
+        return 1
+    TRAY_ICONS=${EVAL#\"}
+    TRAY_ICONS=$(tr '|' '\n' <<<"${TRAY_ICONS%\"}")
+}
+
+gnome_tray_shows() { gnome_tray_icons && grep -qx "$1" <<<"$TRAY_ICONS"; }
+
+# gnome_screenshot NAME: the whole screen, as the shell draws it, into SHOT.
+gnome_screenshot() {
+    SHOT=$RIG_SHOTS/$1.png
+    timeout 10 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell/Screenshot \
+        --method org.gnome.Shell.Screenshot.Screenshot false false "$SHOT" >/dev/null 2>&1
+}
+
 rig_pulse_answers() { timeout 5 pactl info >/dev/null 2>&1; }
 
 start_pulse() {
