@@ -26,8 +26,9 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
-// Called before the application object exists: when the bus does not answer in time, points this process
-// at no bus at all, so that Qt's calls to it fail at once instead of hanging, and says so on stderr.
+// Called before the application object exists: when the bus does not answer in time, points this
+// process at no bus at all, so that Qt's calls to it fail at once instead of hanging, and says so
+// on stderr.
 void holdBackSilentSessionBus(SessionBusProbe& probe);
 
 } // namespace platform

@@ -353,7 +353,7 @@ wayland_screenshot() {
 
 # GNOME Shell, headless on a virtual monitor, as Debian's default desktop runs: native Wayland with
 # Xwayland beside it. An extension of the rig's own lets org.gnome.Shell.Eval answer, which reads
-# the panel and the windows as the shell has them; the extensions named are switched on.
+# the panel and the windows as the shell has them. Every other extension starts off.
 GNOME_APPINDICATOR=ubuntu-appindicators@ubuntu.com
 
 rig_shell_answers() { shell_eval '1' && [[ $EVAL == 1 ]]; }
@@ -385,9 +385,8 @@ JS
         printf 'function init() {}\nfunction enable() { global.context.unsafe_mode = true; }\nfunction disable() {}\n' \
             >"$extensions/extension.js"
     fi
-    local enabled="'rig-eval@tarbalun'" uuid
-    for uuid in "$@"; do enabled+=", '$uuid'"; done
-    gsettings set org.gnome.shell enabled-extensions "[$enabled]" || fail "gsettings cannot switch the extensions on"
+    gsettings set org.gnome.shell enabled-extensions "['rig-eval@tarbalun']" ||
+        fail "gsettings cannot switch the rig's extension on"
     gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
     gsettings set org.gnome.desktop.interface enable-animations false
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -395,9 +394,7 @@ JS
         >"$RIG_TMP/gnome-shell.log" 2>&1
     export WAYLAND_DISPLAY=wayland-gnome
     wait_for 60 "GNOME Shell to answer" rig_shell_answers
-    # Its Xwayland display, for X11 clients.
-    GNOME_X11_DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$RIG_TMP/gnome-shell.log" | head -n 1)
-    note "GNOME Shell $version on $WAYLAND_DISPLAY, Xwayland on ${GNOME_X11_DISPLAY:-none}"
+    note "GNOME Shell $version on $WAYLAND_DISPLAY"
 }
 
 # shell_eval JS: sets EVAL to what the script's last expression gives, as JSON; false when the
