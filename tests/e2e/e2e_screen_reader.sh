@@ -92,6 +92,19 @@ count_said() { COUNT=$(said | grep -cE -- "$1"); }
 # heard WHAT: notes what Orca said since the mark, for the log.
 heard() { note "$1: $(said | tr '\n' '/')"; }
 
+# press_space: Space as a finger presses it, held until Orca has echoed it. XTEST sends a press and
+# its release within a millisecond, and the button acts on the release: on a loaded machine Orca
+# then handles the press after the window that the button opened, and the echo interrupts that
+# window's announcement. A finger holds a key far longer than Orca takes to echo it.
+press_space() {
+    hold_keycode 65
+    poll 10 rig_said_matches '^فراغ' || {
+        release_keycode 65
+        fail "Orca did not echo Space; it said: $(said | tr '\n' '/')"
+    }
+    release_keycode 65
+}
+
 # The first audible sample of the recording after byte FROM, as seconds after FROM.
 sound_onset() {
     /usr/bin/python3 - "$RECORDING" "$1" <<'PY'
@@ -105,6 +118,11 @@ PY
 }
 
 start_xvfb
+# A key held past the X server's repeat delay, as press_space may hold Space on a loaded machine,
+# would type again, and Orca would echo each repeat over what the press opened. A finger's press
+# is shorter than that delay: the server repeats no key here.
+/usr/bin/python3 -c 'from Xlib import X, display; d = display.Display(); d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff); d.sync()' ||
+    fail "cannot switch the X server's key repeat off"
 start_accessibility
 start_window_manager
 start_pulse
@@ -151,7 +169,7 @@ note "the lesson's sound began $(awk -v a="$pressed" -v b="$onset" 'BEGIN { prin
 
 # Space on the focused key: Orca names the key pressed, then the confirmation.
 mark_speech
-press_keycode 65
+press_space
 expect_said "Space on the focused key" '^الحرف A، Apple، تفاحة'
 count_said 'Apple'
 ((COUNT == 1)) || fail "Space: the lesson was spoken $COUNT times: $(said | tr '\n' '/')"
@@ -172,7 +190,7 @@ heard "Tab onto the frame"
 # About and its portrait: the credits as spoken words, then the portrait, what it is and does.
 press_keycode 23
 mark_speech
-press_keycode 65
+press_space
 # Orca 43 speaks the portrait's name and description apart, Orca 48 in one utterance.
 expect_said "About" 'حول البرنامج' 'الأول من شهر صفر' 'az آت zankaloni دوت example' 'صورة المبرمج' \
     'يفتح موقع المبرمج في المتصفح'
@@ -193,7 +211,7 @@ mark_speech
 press_keycode 114
 expect_said "Exit" '^خروج ' '^زنكلوني يقول، رافقتك السلامة'
 mark_speech
-press_keycode 65
+press_space
 expect_said "the farewell box" 'مكتبة زنكلوني للمعلومات الدينية' 'زنكلوني يتمنى لكم الفائدة ويسألكم الدعاء' '^حسنًا'
 heard "the farewell box"
 press_keycode 36

@@ -92,6 +92,8 @@
 #   press_keycode CODE [HELD...]  presses the physical key CODE (evdev key code: a 38, b 56, Return
 #                              36, Right 114) through XTEST while the keys HELD are down (Shift 50);
 #                              the active keyboard layout decides what it types. Focuses nothing.
+#   hold_keycode CODE, release_keycode CODE   the key's press and its release apart, as a finger
+#                              that holds a key down while something answers the press.
 #   RIG_PROGRAM_DIR            the directory start_program runs ./tarbalun from (default the build).
 #
 # Session bus, D-Bus notification area and accessibility
@@ -636,16 +638,31 @@ press_key() {
 }
 
 press_keycode() {
-    timeout 5 /usr/bin/python3 - "$@" <<'EOF' || fail "cannot press the key code $1 through XTEST"
+    rig_xtest press "$@" || fail "cannot press the key code $1 through XTEST"
+}
+
+hold_keycode() {
+    rig_xtest down "$1" || fail "cannot hold the key code $1 down through XTEST"
+}
+
+release_keycode() {
+    rig_xtest up "$1" || fail "cannot release the key code $1 through XTEST"
+}
+
+# rig_xtest press|down|up CODE [HELD...]: fakes key events as a keyboard sends them.
+rig_xtest() {
+    timeout 5 /usr/bin/python3 - "$@" <<'EOF'
 import sys
 from Xlib import X, display
 from Xlib.ext import xtest
 d = display.Display()
-key, held = int(sys.argv[1]), [int(code) for code in sys.argv[2:]]
+action, key, held = sys.argv[1], int(sys.argv[2]), [int(code) for code in sys.argv[3:]]
 for code in held:
     xtest.fake_input(d, X.KeyPress, code)
-xtest.fake_input(d, X.KeyPress, key)
-xtest.fake_input(d, X.KeyRelease, key)
+if action in ("press", "down"):
+    xtest.fake_input(d, X.KeyPress, key)
+if action in ("press", "up"):
+    xtest.fake_input(d, X.KeyRelease, key)
 for code in reversed(held):
     xtest.fake_input(d, X.KeyRelease, code)
 d.sync()
