@@ -65,8 +65,14 @@ void Form::Show()
 {
     const bool first = !m_loaded;
     load();
-    if (first)
+    if (first) {
+        // A Wayland compositor cannot be told that a resizable window may not be maximized, and a
+        // title bar Qt draws itself offers maximize regardless; a window of fixed size is one that
+        // no compositor maximizes. Such a window keeps the size it was given there.
+        if (!m_maximizable && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            setFixedSize(size());
         centerOnScreen();
+    }
     show();
     raise();
     activateWindow();

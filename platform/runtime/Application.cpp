@@ -6,6 +6,7 @@
 #include "platform/runtime/FirstPaint.h"
 #include "platform/runtime/SessionBusProbe.h"
 #include "platform/runtime/UnhandledErrors.h"
+#include "platform/runtime/WindowSystem.h"
 #include "platform/sound/SndPlaySound.h"
 #include "platform/text/FontConfiguration.h"
 
@@ -25,9 +26,11 @@ std::unique_ptr<DisplayGuard> s_displayGuard;
 // Runs before Qt opens the display: the font configuration is set up before Qt's first text,
 // which the application object's construction may already ask for; the session bus is probed
 // while the fonts load and settled before the application object, whose construction already
-// asks the bus for the desktop's settings on newer Qt (6.8); and the display is watched.
-int& beforeQt(int& argc)
+// asks the bus for the desktop's settings on newer Qt (6.8); the window system is chosen; and the
+// display is watched.
+int& beforeQt(int& argc, char** argv)
 {
+    chooseWindowSystem(argc, argv);
     SessionBusProbe sessionBus(kSessionBusPatience);
     setUpFontConfiguration();
     holdBackSilentSessionBus(sessionBus);
@@ -64,7 +67,7 @@ Application::Application(int& argc, char** argv)
 }
 
 Application::Application(int& argc, char** argv, Names names)
-    : QApplication(beforeQt(argc), argv)
+    : QApplication(beforeQt(argc, argv), argv)
     , m_shownName(std::move(names.shown))
 {
     s_displayGuard.reset();

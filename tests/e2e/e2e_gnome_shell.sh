@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The program on GNOME Shell, Debian's default desktop, headless on a virtual monitor, with the
-# AppIndicator extension that Debian's GNOME ships: the window shows natively on Wayland, and the
-# tray icon shows in the top bar under the program's name and stays there (the extension drops an
-# item that lacks what it reads a second after taking it). The extension may come after the
-# program (switched on while it runs) or before it; switched off, it takes the icon with it.
+# AppIndicator extension that Debian's GNOME ships: the tray icon shows in the top bar under the
+# program's name and stays there (the extension drops an item that lacks what it reads a second
+# after taking it). The extension may come after the program (switched on while it runs) or before
+# it; switched off, it takes the icon with it.
+# Neither window can be maximized, by any of the shell's ways, not even for a frame: started as the
+# session starts it, the program shows through Xwayland, the shell's title bar offers close alone
+# (and minimize on the main window), and both windows open at the screen's centre, resizable; made
+# to show natively on Wayland, both keep their size.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -14,9 +18,11 @@ TRAY_NAME='طربلون'
 # The shell starts with the extension off.
 start_gnome_shell
 
+# start_on_gnome LOG [VARIABLE=VALUE...]: the program as the session starts it, in the environment given.
 start_on_gnome() {
     PROGRAM_LOG=$RIG_TMP/program-$1.log
-    (cd "$RIG_BUILD" && exec ./tarbalun) >"$PROGRAM_LOG" 2>&1 &
+    shift
+    (cd "$RIG_BUILD" && exec env "$@" ./tarbalun) >"$PROGRAM_LOG" 2>&1 &
     PID=$!
     rig_track "$PID"
     window_shown() {
@@ -36,6 +42,101 @@ shown_and_kept() {
     note "the top bar's tray icons $1: $(tr '\n' ' ' <<<"$TRAY_ICONS")"
 }
 tray_gone() { ! gnome_tray_shows "$TRAY_NAME"; }
+
+# What a program started in GNOME's Wayland session finds, Xwayland among it.
+shell_eval 'GLib.getenv("DISPLAY") + " " + GLib.getenv("XAUTHORITY")' || fail "the shell does not say its X display"
+read -r XWAYLAND_DISPLAY XWAYLAND_AUTHORITY <<<"${EVAL//\"/}"
+SESSION=(XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME "WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+    "DISPLAY=$XWAYLAND_DISPLAY" "XAUTHORITY=$XWAYLAND_AUTHORITY")
+
+# JS: the shell's window titled $1.
+meta_window() { printf 'global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === "%s")' "$1"; }
+
+# window_facts TITLE: sets FACTS to "client-type can-maximize can-minimize allows-resize x y width
+# height" of the window as the shell has it (client type 0 Wayland, 1 X11), and WORK to the work area.
+window_facts() {
+    shell_eval "(() => { const w = $(meta_window "$1"); if (!w) return ''; const r = w.get_frame_rect();
+        const a = w.get_work_area_current_monitor();
+        return [w.get_client_type(), w.can_maximize(), w.can_minimize(), w.allows_resize(), r.x, r.y, r.width, r.height,
+                a.x, a.y, a.width, a.height].join(' '); })()" || return 1
+    FACTS=${EVAL//\"/}
+    [[ -n $FACTS ]]
+}
+
+# refuses_maximize TITLE NAME HOW: fifty maximize requests, both ways, up and down, and across, and
+# the window is never larger than before, not for a frame (the shell reports each size it takes).
+# HOW is "x11", the _NET_WM_STATE message a pager or a shortcut tool sends the shell, or "shell",
+# the shell's own call, which skips the checks of its title bar, its shortcuts and its menus.
+refuses_maximize() {
+    local title=$1 name=$2 how=$3 i largest maximized id
+    shell_eval "(() => { const w = $(meta_window "$title"); const r = w.get_frame_rect(); const largest = [r.width, r.height];
+        global.rigLargest = largest; w.connect('size-changed', () => { const s = w.get_frame_rect();
+        largest[0] = Math.max(largest[0], s.width); largest[1] = Math.max(largest[1], s.height); }); return largest.join('x'); })()" ||
+        fail "the shell cannot watch the $name's size"
+    local before=${EVAL//\"/}
+    local flags=(BOTH VERTICAL HORIZONTAL) states=("maximized_vert,maximized_horz" maximized_vert maximized_horz)
+    [[ $how == x11 ]] && id=$(timeout 5 env "${SESSION[@]}" xdotool search --name "^$title\$" | head -n 1)
+    for ((i = 0; i < 50; i++)); do
+        if [[ $how == x11 ]]; then
+            timeout 5 env "${SESSION[@]}" wmctrl -i -r "$id" -b "add,${states[i % 3]}" || fail "wmctrl cannot ask to maximize the $name"
+        else
+            shell_eval "$(meta_window "$title").maximize(Meta.MaximizeFlags.${flags[i % 3]})" ||
+                fail "the shell cannot maximize the $name"
+        fi
+        sleep 0.05
+    done
+    sleep 1
+    shell_eval "(() => { const w = $(meta_window "$title"); return [global.rigLargest.join('x'), w.get_maximized()].join(' '); })()"
+    read -r largest maximized <<<"${EVAL//\"/}"
+    [[ $largest == "$before" ]] || fail "the $name grew from $before to $largest when asked to maximize ($how)"
+    # The shell's own call may leave its mark of a maximized window on one that kept its size.
+    [[ $how == shell || $maximized == 0 ]] || fail "the $name is left maximized ($maximized)"
+    note "the $name stays $before through 50 maximize requests ($how)"
+}
+
+# centred: the frame whose facts FACTS holds lies in the middle of the work area, give or take the
+# title bar's height.
+centred() {
+    local x y w h ax ay aw ah
+    read -r _ _ _ _ x y w h ax ay aw ah <<<"$FACTS"
+    ((${x#-} - ax - (aw - w) / 2 <= 2 && ${x#-} - ax - (aw - w) / 2 >= -2)) || return 1
+    local dy=$((y - ay - (ah - h) / 2))
+    ((dy >= -40 && dy <= 40))
+}
+
+about_window() {
+    WIN=$(timeout 5 env "${SESSION[@]}" xdotool search --name "^$RIG_MAIN_TITLE\$" | head -n 1)
+    [[ -n $WIN ]] || fail "no X window titled '$RIG_MAIN_TITLE' on Xwayland"
+    DISPLAY=$XWAYLAND_DISPLAY XAUTHORITY=$XWAYLAND_AUTHORITY click_command about
+    about_shown() { window_facts "$ABOUT_TITLE"; }
+    wait_for 10 "the About window on GNOME Shell" about_shown
+}
+
+ABOUT_TITLE='حول البرنامج'
+start_on_gnome xwayland "${SESSION[@]}"
+window_facts "$RIG_MAIN_TITLE" || fail "the shell does not know the main window"
+read -r client maximizable minimizable resizable _ <<<"$FACTS"
+[[ "$client $maximizable $minimizable $resizable" == "1 false true true" ]] ||
+    fail "in GNOME's session the main window is client type $client, maximizable $maximizable, minimizable $minimizable, resizable $resizable; expected an X11 window, not maximizable, minimizable, resizable"
+centred || fail "the main window is not at the screen's centre: $FACTS"
+refuses_maximize "$RIG_MAIN_TITLE" "main window" x11
+about_window
+read -r client maximizable minimizable resizable _ <<<"$FACTS"
+[[ "$client $maximizable $minimizable $resizable" == "1 false false true" ]] ||
+    fail "the About window is client type $client, maximizable $maximizable, minimizable $minimizable, resizable $resizable; expected an X11 window, neither maximizable nor minimizable, resizable"
+centred || fail "the About window is not at the screen's centre: $FACTS"
+refuses_maximize "$ABOUT_TITLE" "About window" x11
+gnome_screenshot xwayland-windows || note "no screenshot of the shell"
+stop_program
+
+# Made to show natively, both windows keep their size: the shell cannot maximize them.
+start_on_gnome wayland "${SESSION[@]}" QT_QPA_PLATFORM=wayland
+# The shell learns the window's size limits a moment after it shows.
+native_fixed() { window_facts "$RIG_MAIN_TITLE" && read -r client maximizable _ <<<"$FACTS" && [[ "$client $maximizable" == "0 false" ]]; }
+poll 5 native_fixed ||
+    fail "shown natively, the main window is client type $client, maximizable $maximizable; expected a Wayland window, not maximizable"
+refuses_maximize "$RIG_MAIN_TITLE" "native main window" shell
+stop_program
 
 start_on_gnome extension-later
 gnome_extension enable "$GNOME_APPINDICATOR"

@@ -1,0 +1,41 @@
+#include "platform/runtime/WindowSystem.h"
+
+#include <QList>
+#include <QtGlobal>
+#include <cstring>
+
+namespace platform {
+
+SessionEnvironment SessionEnvironment::current(int argc, char** argv)
+{
+    SessionEnvironment session{
+        .qpaPlatform = qgetenv("QT_QPA_PLATFORM"),
+        .currentDesktop = qgetenv("XDG_CURRENT_DESKTOP"),
+        .sessionType = qgetenv("XDG_SESSION_TYPE"),
+        .display = qgetenv("DISPLAY"),
+    };
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            session.platformArgument = true;
+    return session;
+}
+
+QByteArray preferredWindowSystem(const SessionEnvironment& session)
+{
+    if (!session.qpaPlatform.isEmpty() || session.platformArgument)
+        return {};
+    if (session.sessionType != "wayland" || session.display.isEmpty())
+        return {};
+    if (!session.currentDesktop.split(':').contains("GNOME"))
+        return {};
+    // Should Xwayland not answer, Qt goes on to the native window.
+    return "xcb;wayland";
+}
+
+void chooseWindowSystem(int argc, char** argv)
+{
+    if (const QByteArray platform = preferredWindowSystem(SessionEnvironment::current(argc, argv)); !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+}
+
+} // namespace platform
