@@ -2,6 +2,7 @@
 
 #include "platform/forms/Twips.h"
 #include "platform/runtime/UnhandledErrors.h"
+#include "platform/runtime/WindowSystem.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -66,10 +67,10 @@ void Form::Show()
     const bool first = !m_loaded;
     load();
     if (first) {
-        // A Wayland compositor cannot be told that a resizable window may not be maximized, and a
-        // title bar Qt draws itself offers maximize regardless; a window of fixed size is one that
-        // no compositor maximizes. Such a window keeps the size it was given there.
-        if (!m_maximizable && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        // Where the window manager cannot be told that a resizable window may not be maximized,
+        // such a window keeps the size it was given: a window of fixed size is one that no window
+        // manager or compositor maximizes, and whose title bar offers no maximize.
+        if (!m_maximizable && !windowManagerWithholdsMaximize())
             setFixedSize(size());
         centerOnScreen();
     }

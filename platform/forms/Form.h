@@ -4,8 +4,8 @@
 // form is loaded (before it is first shown), a handle, and a start position in the screen's centre.
 // Forms have no layouts: every control keeps the place it was given, however the window is sized.
 // A form without a maximize box stays at its size when anything maximizes it: a window manager
-// that ignores the hint, a title bar the toolkit draws itself, a keyboard shortcut; on Wayland,
-// where nothing withholds maximizing a resizable window, it keeps a fixed size.
+// that ignores the hint, a title bar the toolkit draws itself, a keyboard shortcut; where nothing
+// withholds maximizing a resizable window (Wayland, KWin), it keeps a fixed size.
 // Return and Enter press the focused button, as Space does.
 
 #include "platform/forms/Handles.h"

@@ -1,5 +1,6 @@
 #include "platform/runtime/WindowSystem.h"
 
+#include <QGuiApplication>
 #include <QList>
 #include <QtGlobal>
 #include <cstring>
@@ -36,6 +37,18 @@ void chooseWindowSystem(int argc, char** argv)
 {
     if (const QByteArray platform = preferredWindowSystem(SessionEnvironment::current(argc, argv)); !platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+}
+
+bool windowManagerWithholdsMaximize(const QString& platformName, const QByteArray& currentDesktop)
+{
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return false;
+    return !currentDesktop.split(':').contains("KDE");
+}
+
+bool windowManagerWithholdsMaximize()
+{
+    return windowManagerWithholdsMaximize(QGuiApplication::platformName(), qgetenv("XDG_CURRENT_DESKTOP"));
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 // the window stays native.
 
 #include <QByteArray>
+#include <QString>
 
 namespace platform {
 
@@ -26,5 +27,11 @@ QByteArray preferredWindowSystem(const SessionEnvironment& session);
 
 // Sets QT_QPA_PLATFORM from the session the program starts in.
 void chooseWindowSystem(int argc, char** argv);
+
+// Whether the window manager keeps a resizable window without a maximize box from being maximized.
+// X11's window managers read that from the window's Motif hints, all but KWin, which offers
+// maximize to every resizable window; Wayland has no such request at all.
+bool windowManagerWithholdsMaximize(const QString& platformName, const QByteArray& currentDesktop);
+bool windowManagerWithholdsMaximize();
 
 } // namespace platform

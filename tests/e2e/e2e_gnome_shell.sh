@@ -15,7 +15,9 @@ rig_begin "$1" 150
 
 TRAY_NAME='طربلون'
 
-# The shell starts with the extension off.
+# The shell starts with the extension off, on a session bus with the accessibility bus, through
+# which the case presses the program's buttons whatever display the program shows on.
+start_accessibility
 start_gnome_shell
 
 # start_on_gnome LOG [VARIABLE=VALUE...]: the program as the session starts it, in the environment given.
@@ -65,8 +67,8 @@ window_facts() {
 
 # refuses_maximize TITLE NAME HOW: fifty maximize requests, both ways, up and down, and across, and
 # the window is never larger than before, not for a frame (the shell reports each size it takes).
-# HOW is "x11", the _NET_WM_STATE message a pager or a shortcut tool sends the shell, or "shell",
-# the shell's own call, which skips the checks of its title bar, its shortcuts and its menus.
+# HOW is "x11", the _NET_WM_STATE message a pager or a shortcut tool sends the shell, or "keys",
+# the shell's shortcuts as a keyboard types them (Super+Up, Alt+F10) on the window made active.
 refuses_maximize() {
     local title=$1 name=$2 how=$3 i largest maximized id
     shell_eval "(() => { const w = $(meta_window "$title"); const r = w.get_frame_rect(); const largest = [r.width, r.height];
@@ -74,14 +76,20 @@ refuses_maximize() {
         largest[0] = Math.max(largest[0], s.width); largest[1] = Math.max(largest[1], s.height); }); return largest.join('x'); })()" ||
         fail "the shell cannot watch the $name's size"
     local before=${EVAL//\"/}
-    local flags=(BOTH VERTICAL HORIZONTAL) states=("maximized_vert,maximized_horz" maximized_vert maximized_horz)
+    local states=("maximized_vert,maximized_horz" maximized_vert maximized_horz)
     [[ $how == x11 ]] && id=$(timeout 5 env "${SESSION[@]}" xdotool search --name "^$title\$" | head -n 1)
     for ((i = 0; i < 50; i++)); do
         if [[ $how == x11 ]]; then
             timeout 5 env "${SESSION[@]}" wmctrl -i -r "$id" -b "add,${states[i % 3]}" || fail "wmctrl cannot ask to maximize the $name"
         else
-            shell_eval "$(meta_window "$title").maximize(Meta.MaximizeFlags.${flags[i % 3]})" ||
-                fail "the shell cannot maximize the $name"
+            shell_eval "(() => { const { Clutter, GLib } = imports.gi; Main.overview.hide(); const w = $(meta_window "$title"); w.activate(global.get_current_time());
+                const seat = Clutter.get_default_backend().get_default_seat();
+                global.rigKeyboard = global.rigKeyboard || seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+                const keys = ${i} % 2 ? [Clutter.KEY_Alt_L, Clutter.KEY_F10] : [Clutter.KEY_Super_L, Clutter.KEY_Up];
+                const t = GLib.get_monotonic_time();
+                keys.forEach(k => global.rigKeyboard.notify_keyval(t, k, Clutter.KeyState.PRESSED));
+                keys.reverse().forEach(k => global.rigKeyboard.notify_keyval(t + 1000, k, Clutter.KeyState.RELEASED));
+                return 1; })()" || fail "the shell cannot type a shortcut for the $name"
         fi
         sleep 0.05
     done
@@ -89,8 +97,7 @@ refuses_maximize() {
     shell_eval "(() => { const w = $(meta_window "$title"); return [global.rigLargest.join('x'), w.get_maximized()].join(' '); })()"
     read -r largest maximized <<<"${EVAL//\"/}"
     [[ $largest == "$before" ]] || fail "the $name grew from $before to $largest when asked to maximize ($how)"
-    # The shell's own call may leave its mark of a maximized window on one that kept its size.
-    [[ $how == shell || $maximized == 0 ]] || fail "the $name is left maximized ($maximized)"
+    [[ $maximized == 0 ]] || fail "the $name is left maximized ($maximized)"
     note "the $name stays $before through 50 maximize requests ($how)"
 }
 
@@ -105,9 +112,7 @@ centred() {
 }
 
 about_window() {
-    WIN=$(timeout 5 env "${SESSION[@]}" xdotool search --name "^$RIG_MAIN_TITLE\$" | head -n 1)
-    [[ -n $WIN ]] || fail "no X window titled '$RIG_MAIN_TITLE' on Xwayland"
-    DISPLAY=$XWAYLAND_DISPLAY XAUTHORITY=$XWAYLAND_AUTHORITY click_command about
+    press_button 'نبذة'
     about_shown() { window_facts "$ABOUT_TITLE"; }
     wait_for 10 "the About window on GNOME Shell" about_shown
 }
@@ -129,13 +134,16 @@ refuses_maximize "$ABOUT_TITLE" "About window" x11
 gnome_screenshot xwayland-windows || note "no screenshot of the shell"
 stop_program
 
-# Made to show natively, both windows keep their size: the shell cannot maximize them.
+# Made to show natively, the main window keeps its size: the shell does not offer to maximize it.
 start_on_gnome wayland "${SESSION[@]}" QT_QPA_PLATFORM=wayland
-# The shell learns the window's size limits a moment after it shows.
-native_fixed() { window_facts "$RIG_MAIN_TITLE" && read -r client maximizable _ <<<"$FACTS" && [[ "$client $maximizable" == "0 false" ]]; }
+# The shell learns the window's size limits, and its size, a moment after it shows.
+native_fixed() {
+    window_facts "$RIG_MAIN_TITLE" && read -r client maximizable _ _ _ _ width _ <<<"$FACTS" &&
+        [[ "$client $maximizable" == "0 false" ]] && ((width > 0))
+}
 poll 5 native_fixed ||
     fail "shown natively, the main window is client type $client, maximizable $maximizable; expected a Wayland window, not maximizable"
-refuses_maximize "$RIG_MAIN_TITLE" "native main window" shell
+refuses_maximize "$RIG_MAIN_TITLE" "native main window" keys
 stop_program
 
 start_on_gnome extension-later

@@ -107,6 +107,8 @@
 #                              afterwards shows its accessible tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
 #   atspi [ARG...]             runs the Python script on stdin with pyatspi under /usr/bin/python3
 #                              (the system's interpreter, which has the binding), bounded to 40 s.
+#   press_button NAME          presses the program's button of that accessible name through the
+#                              accessibility bus, as an assistive tool does, whatever the display.
 #   program_alive              status 0 while the program runs.
 #   wait_program_end SECONDS   waits for the program to end; sets PROGRAM_STATUS.
 #   stop_program               ends the program (TERM) and waits for it, so that another can start.
@@ -434,6 +436,80 @@ gnome_screenshot() {
         --method org.gnome.Shell.Screenshot.Screenshot false false "$SHOT" >/dev/null 2>&1
 }
 
+# KDE Plasma, headless: KWin as a Wayland compositor on a virtual output with Xwayland beside it,
+# and plasmashell in it, as a Plasma session runs. kwin_eval runs a KWin script and reads what it
+# prints from KWin's log.
+start_kde() {
+    rig_require gdbus dbus-daemon plasmashell
+    local kwin
+    kwin=$(command -v kwin_wayland) || fail "kwin_wayland is missing (package kwin-wayland)"
+    start_session_bus
+    local system_bus=$RIG_TMP/system-bus
+    rig_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$system_bus" 2>"$RIG_TMP/system-bus.log"
+    wait_for 10 "the private system bus" test -S "$system_bus"
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$system_bus
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland
+    KDE_SESSION_VERSION=$(QT_QPA_PLATFORM=offscreen plasmashell --version 2>/dev/null | awk '{ print int($2) }')
+    export KDE_SESSION_VERSION
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+    # The binary carries a file capability that a container may refuse to run: a plain copy runs.
+    cp "$kwin" "$RIG_TMP/kwin_wayland" || fail "cannot copy kwin_wayland"
+    local locks
+    locks=$(ls /tmp/.X*-lock 2>/dev/null)
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES=kwin_scripting.debug=true rig_spawn \
+        "$RIG_TMP/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --socket wayland-kde \
+        --no-lockscreen >"$RIG_TMP/kwin.log" 2>&1
+    export WAYLAND_DISPLAY=wayland-kde
+    wait_for 30 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    rig_new_x_lock() {
+        local lock
+        for lock in /tmp/.X*-lock; do
+            grep -qxF "$lock" <<<"$locks" || { KDE_X_LOCK=$lock; return 0; }
+        done
+        return 1
+    }
+    wait_for 60 "KWin's Xwayland" rig_new_x_lock
+    KDE_DISPLAY=${KDE_X_LOCK#/tmp/.X}
+    KDE_DISPLAY=:${KDE_DISPLAY%-lock}
+    # What the bus starts for the desktop (kded with the tray's watcher among it) shows on KWin too.
+    timeout 10 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.UpdateActivationEnvironment \
+        "{'WAYLAND_DISPLAY': '$WAYLAND_DISPLAY', 'DISPLAY': '$KDE_DISPLAY', 'QT_QPA_PLATFORM': 'wayland',
+          'XDG_CURRENT_DESKTOP': 'KDE', 'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '$KDE_SESSION_VERSION',
+          'XDG_SESSION_TYPE': 'wayland'}" >/dev/null || fail "cannot hand the desktop's environment to the session bus"
+    (QT_QPA_PLATFORM=wayland DISPLAY=$KDE_DISPLAY exec plasmashell --no-respawn) >"$RIG_TMP/plasmashell.log" 2>&1 &
+    PLASMASHELL=$!
+    rig_track "$PLASMASHELL"
+    rig_plasmashell_answers() { rig_bus_has org.kde.plasmashell; }
+    wait_for 60 "plasmashell" rig_plasmashell_answers
+    note "KDE Plasma $KDE_SESSION_VERSION on $WAYLAND_DISPLAY, Xwayland on $KDE_DISPLAY"
+}
+
+rig_bus_has() {
+    timeout 5 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+
+# kwin_eval JS: runs the script in KWin; sets EVAL to the lines it printed with print("RIG " + …),
+# without the mark.
+KWIN_SCRIPTS=0
+kwin_eval() {
+    KWIN_SCRIPTS=$((KWIN_SCRIPTS + 1))
+    local name=rig$KWIN_SCRIPTS file=$RIG_TMP/kwin-$KWIN_SCRIPTS.js mark="RIG$KWIN_SCRIPTS "
+    printf 'function rig(text) { print("%s" + text); }\n%s\nrig("end");\n' "$mark" "$1" >"$file"
+    timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.loadScript "$file" "$name" >/dev/null || return 1
+    timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.start >/dev/null || return 1
+    rig_kwin_printed() { grep -q "${mark}end" "$RIG_TMP/kwin.log"; }
+    poll 10 rig_kwin_printed || return 1
+    timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
+    EVAL=$(grep -o "${mark}.*" "$RIG_TMP/kwin.log" | grep -v "${mark}end\$" | sed "s/^${mark}//; s/\"\$//")
+    return 0
+}
+
 rig_pulse_answers() { timeout 5 pactl info >/dev/null 2>&1; }
 
 start_pulse() {
@@ -739,6 +815,31 @@ expect_item() {
 
 atspi() {
     timeout 40 /usr/bin/python3 - "$@"
+}
+
+press_button() {
+    atspi "$1" <<'PY' || fail "cannot press the program's button '$1' through the accessibility bus"
+import sys, time
+import pyatspi
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+deadline = time.time() + 15
+while time.time() < deadline:
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "طربلون":
+            for node in walk(app):
+                if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == sys.argv[1]:
+                    node.queryAction().doAction(0)
+                    sys.exit(0)
+    time.sleep(0.2)
+sys.exit("no button named %s on the accessibility bus" % sys.argv[1])
+PY
 }
 
 screenshot() {

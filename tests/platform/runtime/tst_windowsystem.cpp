@@ -4,7 +4,8 @@
 
 using platform::SessionEnvironment;
 
-// Xwayland on GNOME's Wayland session alone, and never over the user's own choice.
+// Xwayland on GNOME's Wayland session alone, and never over the user's own choice; a fixed size
+// wherever the window manager would maximize a resizable window.
 class TestWindowSystem : public QObject {
     Q_OBJECT
 
@@ -12,6 +13,8 @@ private slots:
     void preferred_data();
     void preferred();
     void platformArgumentIsTheUsersChoice();
+    void maximizeWithheld_data();
+    void maximizeWithheld();
 };
 
 void TestWindowSystem::preferred_data()
@@ -65,6 +68,27 @@ void TestWindowSystem::platformArgumentIsTheUsersChoice()
     environment.sessionType = "wayland";
     environment.display = ":0";
     QCOMPARE(platform::preferredWindowSystem(environment), QByteArray());
+}
+
+void TestWindowSystem::maximizeWithheld_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<bool>("withheld");
+
+    QTest::newRow("X11 on GNOME") << QStringLiteral("xcb") << QByteArray("GNOME") << true;
+    QTest::newRow("X11 without a desktop named") << QStringLiteral("xcb") << QByteArray() << true;
+    QTest::newRow("X11 on KDE") << QStringLiteral("xcb") << QByteArray("KDE") << false;
+    QTest::newRow("Wayland on GNOME") << QStringLiteral("wayland") << QByteArray("GNOME") << false;
+    QTest::newRow("Wayland with EGL") << QStringLiteral("wayland-egl") << QByteArray() << false;
+}
+
+void TestWindowSystem::maximizeWithheld()
+{
+    QFETCH(QString, platform);
+    QFETCH(QByteArray, desktop);
+    QFETCH(bool, withheld);
+    QCOMPARE(platform::windowManagerWithholdsMaximize(platform, desktop), withheld);
 }
 
 QTEST_GUILESS_MAIN(TestWindowSystem)
