@@ -29,21 +29,24 @@ window_facts() {
     [[ -n $FACTS ]]
 }
 
-# refuses_maximize TITLE NAME: fifty maximize requests of KWin's, and the window never larger than
-# before (KWin reports each frame size it gives the window).
+# refuses_maximize TITLE NAME: fifty maximize requests of KWin's, both ways, up and down, and
+# across, and the window never larger than before (a script kept loaded logs each frame size KWin
+# gives the window).
 refuses_maximize() {
-    local title=$1 name=$2 i before largest
+    local title=$1 name=$2 before largest watcher
     window_facts "$title" || fail "KWin does not know the $name"
     read -r _ _ _ _ _ w h <<<"$FACTS"
     before=${w}x$h
-    local ways=("true, true" "true, false" "false, true")
-    for ((i = 0; i < 50; i++)); do
-        kwin_eval "const w = $(kwin_window "$title");
-            w.frameGeometryChanged.connect(() => rig('size ' + w.frameGeometry.width + 'x' + w.frameGeometry.height));
-            w.setMaximize(${ways[i % 3]});" || fail "KWin cannot maximize the $name"
-    done
-    sleep 1
-    largest=$(grep -o 'RIG[0-9]* size [0-9x]*' "$RIG_TMP/kwin.log" | awk '{ split($3, s, "x"); if (s[1] * s[2] > best) { best = s[1] * s[2]; size = $3 } } END { print size }')
+    kwin_eval "const w = $(kwin_window "$title");
+        w.frameGeometryChanged.connect(() => rig(w.frameGeometry.width + 'x' + w.frameGeometry.height));" keep ||
+        fail "KWin cannot watch the $name"
+    watcher=$KWIN_SCRIPT
+    kwin_eval "const w = $(kwin_window "$title"); const ways = [[true, true], [true, false], [false, true]];
+        for (let i = 0; i < 50; i++) { w.setMaximize(ways[i % 3][0], ways[i % 3][1]); }" ||
+        fail "KWin cannot maximize the $name"
+    sleep 2
+    largest=$(kwin_printed "$watcher" | awk -F x '$1 * $2 > best { best = $1 * $2; size = $0 } END { print size }')
+    kwin_unload "$watcher"
     window_facts "$title" || fail "KWin lost the $name"
     read -r _ _ _ _ _ w h <<<"$FACTS"
     [[ -z $largest || $largest == "$before" ]] || fail "the $name went from $before to $largest when KWin maximized it"

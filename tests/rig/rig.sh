@@ -491,23 +491,32 @@ rig_bus_has() {
         --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
 }
 
-# kwin_eval JS: runs the script in KWin; sets EVAL to the lines it printed with print("RIG " + …),
-# without the mark.
+# kwin_eval JS [keep]: runs the script in KWin; sets EVAL to the lines it printed with rig(text).
+# With "keep" the script stays loaded (its connections live on) until kwin_unload NAME; its name
+# is in KWIN_SCRIPT, and EVAL takes what it printed while it ran.
 KWIN_SCRIPTS=0
 kwin_eval() {
     KWIN_SCRIPTS=$((KWIN_SCRIPTS + 1))
-    local name=rig$KWIN_SCRIPTS file=$RIG_TMP/kwin-$KWIN_SCRIPTS.js mark="RIG$KWIN_SCRIPTS "
+    KWIN_SCRIPT=rig$KWIN_SCRIPTS
+    local file=$RIG_TMP/kwin-$KWIN_SCRIPTS.js mark="RIG$KWIN_SCRIPTS "
     printf 'function rig(text) { print("%s" + text); }\n%s\nrig("end");\n' "$mark" "$1" >"$file"
     timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
-        --method org.kde.kwin.Scripting.loadScript "$file" "$name" >/dev/null || return 1
+        --method org.kde.kwin.Scripting.loadScript "$file" "$KWIN_SCRIPT" >/dev/null || return 1
     timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
         --method org.kde.kwin.Scripting.start >/dev/null || return 1
     rig_kwin_printed() { grep -q "${mark}end" "$RIG_TMP/kwin.log"; }
     poll 10 rig_kwin_printed || return 1
-    timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
-        --method org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
-    EVAL=$(grep -o "${mark}.*" "$RIG_TMP/kwin.log" | grep -v "${mark}end\$" | sed "s/^${mark}//; s/\"\$//")
+    [[ ${2:-} == keep ]] || kwin_unload "$KWIN_SCRIPT"
+    EVAL=$(kwin_printed "$KWIN_SCRIPT" | grep -vx end)
     return 0
+}
+
+# kwin_printed NAME: what the script NAME printed so far, a line each.
+kwin_printed() { grep -o "RIG${1#rig} .*" "$RIG_TMP/kwin.log" | sed "s/^RIG${1#rig} //; s/\"\$//"; }
+
+kwin_unload() {
+    timeout 10 gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.unloadScript "$1" >/dev/null
 }
 
 rig_pulse_answers() { timeout 5 pactl info >/dev/null 2>&1; }
