@@ -79,7 +79,8 @@ windows_refuse() {
     refuses_maximize "$ABOUT_TITLE" "About window ($label)"
 }
 
-SESSION=(XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "DISPLAY=$KDE_DISPLAY")
+SESSION=(XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "DISPLAY=$KDE_DISPLAY"
+    "XAUTHORITY=$KDE_XAUTHORITY")
 windows_refuse wayland "${SESSION[@]}"
 stop_program
 windows_refuse x11 "${SESSION[@]}" QT_QPA_PLATFORM=xcb
@@ -95,7 +96,8 @@ item_listed() {
 }
 wait_for 90 "Plasma's watcher to list the tray item" item_listed
 kill -TERM "$PLASMASHELL"
-(QT_QPA_PLATFORM=wayland DISPLAY=$KDE_DISPLAY exec plasmashell --no-respawn) >"$RIG_TMP/plasmashell-again.log" 2>&1 &
+(QT_QPA_PLATFORM=wayland DISPLAY=$KDE_DISPLAY XAUTHORITY=$KDE_XAUTHORITY exec plasmashell --no-respawn) \
+    >"$RIG_TMP/plasmashell-again.log" 2>&1 &
 PLASMASHELL=$!
 rig_track "$PLASMASHELL"
 wait_for 60 "plasmashell again" rig_bus_has org.kde.plasmashell

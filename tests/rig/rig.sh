@@ -448,37 +448,43 @@ start_kde() {
     rig_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$system_bus" 2>"$RIG_TMP/system-bus.log"
     wait_for 10 "the private system bus" test -S "$system_bus"
     export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$system_bus
-    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland
-    KDE_SESSION_VERSION=$(QT_QPA_PLATFORM=offscreen plasmashell --version 2>/dev/null | awk '{ print int($2) }')
+    # KDE_DEBUG keeps a crashing KDE program from starting the crash dialogue, which waits for ever.
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland KDE_DEBUG=1
+    # KWin 5 aborts on --version without its own display: the package says which Plasma it is.
+    KDE_SESSION_VERSION=$(dpkg-query -W -f '${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/[.].*//')
     export KDE_SESSION_VERSION
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
     # The binary carries a file capability that a container may refuse to run: a plain copy runs.
     cp "$kwin" "$RIG_TMP/kwin_wayland" || fail "cannot copy kwin_wayland"
-    local locks
-    locks=$(ls /tmp/.X*-lock 2>/dev/null)
+    local sockets
+    sockets=$(ls /tmp/.X11-unix 2>/dev/null)
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES=kwin_scripting.debug=true rig_spawn \
         "$RIG_TMP/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --socket wayland-kde \
         --no-lockscreen >"$RIG_TMP/kwin.log" 2>&1
     export WAYLAND_DISPLAY=wayland-kde
     wait_for 30 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-    rig_new_x_lock() {
-        local lock
-        for lock in /tmp/.X*-lock; do
-            grep -qxF "$lock" <<<"$locks" || { KDE_X_LOCK=$lock; return 0; }
+    # KWin opens Xwayland's socket itself, a while later on a busy machine.
+    rig_new_x_socket() {
+        local socket
+        for socket in /tmp/.X11-unix/X*; do
+            [[ -S $socket ]] && ! grep -qxF "${socket##*/}" <<<"$sockets" && { KDE_DISPLAY=:${socket##*/X}; return 0; }
         done
         return 1
     }
-    wait_for 60 "KWin's Xwayland" rig_new_x_lock
-    KDE_DISPLAY=${KDE_X_LOCK#/tmp/.X}
-    KDE_DISPLAY=:${KDE_DISPLAY%-lock}
+    wait_for 60 "KWin's Xwayland" rig_new_x_socket
+    # Plasma 6's KWin guards it with an authority file of its own, and hands it to what it starts.
+    local authority
+    authority=$(ls -t "$XDG_RUNTIME_DIR"/xauth_* 2>/dev/null | head -n 1)
+    KDE_XAUTHORITY=${authority:-}
     # What the bus starts for the desktop (kded with the tray's watcher among it) shows on KWin too.
     timeout 10 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.UpdateActivationEnvironment \
-        "{'WAYLAND_DISPLAY': '$WAYLAND_DISPLAY', 'DISPLAY': '$KDE_DISPLAY', 'QT_QPA_PLATFORM': 'wayland',
+        "{'WAYLAND_DISPLAY': '$WAYLAND_DISPLAY', 'DISPLAY': '$KDE_DISPLAY', 'XAUTHORITY': '$KDE_XAUTHORITY', 'QT_QPA_PLATFORM': 'wayland',
           'XDG_CURRENT_DESKTOP': 'KDE', 'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '$KDE_SESSION_VERSION',
-          'XDG_SESSION_TYPE': 'wayland'}" >/dev/null || fail "cannot hand the desktop's environment to the session bus"
-    (QT_QPA_PLATFORM=wayland DISPLAY=$KDE_DISPLAY exec plasmashell --no-respawn) >"$RIG_TMP/plasmashell.log" 2>&1 &
+          'XDG_SESSION_TYPE': 'wayland', 'KDE_DEBUG': '1'}" >/dev/null || fail "cannot hand the desktop's environment to the session bus"
+    (QT_QPA_PLATFORM=wayland DISPLAY=$KDE_DISPLAY XAUTHORITY=$KDE_XAUTHORITY exec plasmashell --no-respawn) \
+        >"$RIG_TMP/plasmashell.log" 2>&1 &
     PLASMASHELL=$!
     rig_track "$PLASMASHELL"
     rig_plasmashell_answers() { rig_bus_has org.kde.plasmashell; }
