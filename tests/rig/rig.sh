@@ -475,8 +475,10 @@ start_kde() {
     wait_for 60 "KWin's Xwayland" rig_new_x_socket
     # Plasma 6's KWin guards it with an authority file of its own, and hands it to what it starts.
     local authority
-    authority=$(ls -t "$XDG_RUNTIME_DIR"/xauth_* 2>/dev/null | head -n 1)
-    KDE_XAUTHORITY=${authority:-}
+    KDE_XAUTHORITY=
+    for authority in "$XDG_RUNTIME_DIR"/xauth_*; do
+        [[ -f $authority && ( -z $KDE_XAUTHORITY || $authority -nt $KDE_XAUTHORITY ) ]] && KDE_XAUTHORITY=$authority
+    done
     # What the bus starts for the desktop (kded with the tray's watcher among it) shows on KWin too.
     timeout 10 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.UpdateActivationEnvironment \
