@@ -16,8 +16,10 @@ rig_begin "$1" 150
 TRAY_NAME='طربلون'
 
 # The shell starts with the extension off, on a session bus with the accessibility bus, through
-# which the case presses the program's buttons whatever display the program shows on.
+# which the case presses the program's buttons whatever display the program shows on; the program's
+# desktop entry and icons installed where it finds them.
 start_accessibility
+install_program
 start_gnome_shell
 
 # start_on_gnome LOG [VARIABLE=VALUE...]: the program as the session starts it, in the environment given.
@@ -111,6 +113,26 @@ centred() {
     ((dy >= -40 && dy <= 40))
 }
 
+# shown_as_the_program TITLE NAME: the shell ties the window to the program's desktop entry, so the
+# dash and Alt+Tab show the program's icon and name, not a generic icon and the window's title; up
+# to GNOME 44 the top bar names the active program, with its icon, too.
+shown_as_the_program() {
+    shell_eval "(() => { const w = $(meta_window "$1"); w.activate(global.get_current_time());
+        const app = imports.gi.Shell.WindowTracker.get_default().get_window_app(w); const icon = app.get_icon();
+        return [app.get_id(), app.get_name(), icon ? icon.to_string() : ''].join('|'); })()" ||
+        fail "the shell does not say which program the $2 belongs to"
+    local got=${EVAL//\"/}
+    [[ $got == "$APP_ID.desktop|Tarbalun|$APP_ID" ]] ||
+        fail "the shell shows the $2 as '$got' (entry|name|icon), not as $APP_ID.desktop, Tarbalun, its icon"
+    top_bar_names() {
+        shell_eval "(() => { const menu = Main.panel.statusArea.appMenu; if (!menu) return '-';
+            const icon = menu._iconBox.get_child(); return [menu._label.get_text(), icon && icon.gicon ? icon.gicon.to_string() : ''].join('|'); })()" &&
+            [[ ${EVAL//\"/} == - || ${EVAL//\"/} == "Tarbalun|$APP_ID" ]]
+    }
+    poll 5 top_bar_names || fail "the top bar shows the active $2 as '${EVAL//\"/}' (name|icon), not as Tarbalun with its icon"
+    note "the shell shows the $2 as the program: $got, the top bar as ${EVAL//\"/}"
+}
+
 about_window() {
     press_button 'نبذة'
     about_shown() { window_facts "$ABOUT_TITLE"; }
@@ -124,12 +146,14 @@ read -r client maximizable minimizable resizable _ <<<"$FACTS"
 [[ "$client $maximizable $minimizable $resizable" == "1 false true true" ]] ||
     fail "in GNOME's session the main window is client type $client, maximizable $maximizable, minimizable $minimizable, resizable $resizable; expected an X11 window, not maximizable, minimizable, resizable"
 centred || fail "the main window is not at the screen's centre: $FACTS"
+shown_as_the_program "$RIG_MAIN_TITLE" "main window"
 refuses_maximize "$RIG_MAIN_TITLE" "main window" x11
 about_window
 read -r client maximizable minimizable resizable _ <<<"$FACTS"
 [[ "$client $maximizable $minimizable $resizable" == "1 false false true" ]] ||
     fail "the About window is client type $client, maximizable $maximizable, minimizable $minimizable, resizable $resizable; expected an X11 window, neither maximizable nor minimizable, resizable"
 centred || fail "the About window is not at the screen's centre: $FACTS"
+shown_as_the_program "$ABOUT_TITLE" "About window"
 refuses_maximize "$ABOUT_TITLE" "About window" x11
 gnome_screenshot xwayland-windows || note "no screenshot of the shell"
 stop_program
@@ -143,6 +167,7 @@ native_fixed() {
 }
 poll 5 native_fixed ||
     fail "shown natively, the main window is client type $client, maximizable $maximizable; expected a Wayland window, not maximizable"
+shown_as_the_program "$RIG_MAIN_TITLE" "native main window"
 refuses_maximize "$RIG_MAIN_TITLE" "native main window" keys
 stop_program
 

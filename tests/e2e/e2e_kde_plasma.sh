@@ -3,8 +3,9 @@
 # Xwayland, and plasmashell in it. KWin offers maximize to every window it may resize, whatever
 # hints the window gives: neither window may be maximizable, natively on Wayland (as Plasma starts
 # the program) or on X11, and fifty maximize requests of KWin's own (both ways, up and down, and
-# across) leave each at its size, not larger for a frame. The tray item is listed by Plasma's
-# watcher and stays listed when plasmashell restarts.
+# across) leave each at its size, not larger for a frame. KWin ties both ways of showing to the
+# program's desktop entry, so the task bar shows its icon and name. The tray item is listed by
+# Plasma's watcher and stays listed when plasmashell or the watcher restarts.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -13,6 +14,7 @@ rig_begin "$1" 280
 ABOUT_TITLE='حول البرنامج'
 
 start_accessibility
+install_program
 start_kde
 
 # JS: KWin's window titled $1 (Plasma 5 lists clients, 6 windows).
@@ -54,6 +56,37 @@ refuses_maximize() {
     note "the $name stays $before through 50 maximize requests"
 }
 
+# shown_as_the_program LABEL: KWin ties the main window to the program's desktop entry (natively by
+# the entry's name, under X11 by the window class the entry names), so the task bar shows the
+# program's icon and name, and it lists the window there.
+shown_as_the_program() {
+    kwin_eval "const w = $(kwin_window "$RIG_MAIN_TITLE"); rig([w.desktopFileName, w.resourceClass].join('|'));" ||
+        fail "$1: KWin does not say which program the main window belongs to"
+    local entry class
+    entry=${EVAL%%|*}
+    class=${EVAL#*|}
+    if [[ $entry != "$APP_ID" ]] &&
+        ! { [[ -z $entry ]] && grep -qix "StartupWMClass=$class" "$RIG_TMP/installed/share/applications/$APP_ID.desktop"; }; then
+        fail "$1: KWin ties the main window to the entry '$entry', class '$class': not the program's $APP_ID"
+    fi
+    task_listed() {
+        atspi "$RIG_MAIN_TITLE" <<'PY'
+import sys, pyatspi
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+sys.exit(not any(node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == sys.argv[1]
+                 for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == "plasmashell"
+                 for node in walk(app)))
+PY
+    }
+    poll 10 task_listed || fail "$1: the task bar does not list the main window"
+    note "$1: KWin ties the main window to the program (entry '$entry', class '$class'), the task bar lists it"
+}
+
 # windows_refuse LABEL VARIABLE=VALUE...: the program as Plasma starts it, in that environment.
 windows_refuse() {
     local label=$1
@@ -70,6 +103,7 @@ windows_refuse() {
     read -r maximizable minimizable _ <<<"$FACTS"
     [[ "$maximizable $minimizable" == "false true" ]] ||
         fail "$label: KWin has the main window maximizable $maximizable, minimizable $minimizable; expected not maximizable, minimizable"
+    shown_as_the_program "$label"
     refuses_maximize "$RIG_MAIN_TITLE" "main window ($label)"
     press_button 'نبذة'
     about_shown() { window_facts "$ABOUT_TITLE" && read -r _ _ _ _ _ w _ <<<"$FACTS" && ((w > 0)); }
@@ -87,7 +121,7 @@ windows_refuse x11 "${SESSION[@]}" QT_QPA_PLATFORM=xcb
 timeout 10 spectacle -b -n -f -o "$RIG_SHOTS/kde-x11-windows.png" >/dev/null 2>&1 || note "no screenshot of the desktop"
 
 # The tray: Plasma's watcher (kded's, which plasmashell starts a while after itself) lists the item,
-# and goes on listing it when plasmashell restarts.
+# and goes on listing it when plasmashell restarts, and when the watcher itself does.
 item_listed() {
     local items
     items=$(timeout 5 gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
@@ -103,7 +137,18 @@ rig_track "$PLASMASHELL"
 wait_for 60 "plasmashell again" rig_bus_has org.kde.plasmashell
 sleep 2
 poll 10 item_listed || fail "the tray item is not listed after plasmashell restarted"
-note "the tray item is listed, and still after plasmashell restarted"
+# kded's watcher module stopped and started again, as when kded restarts: the new watcher lists
+# the item once more.
+kded_module() {
+    timeout 10 gdbus call --session --dest "org.kde.kded$KDE_SESSION_VERSION" --object-path /kded \
+        --method "org.kde.kded$KDE_SESSION_VERSION.$1" statusnotifierwatcher >/dev/null
+}
+kded_module unloadModule || fail "kded cannot stop its tray watcher"
+watcher_gone() { ! rig_bus_has org.kde.StatusNotifierWatcher; }
+wait_for 10 "the tray watcher to stop" watcher_gone
+kded_module loadModule || fail "kded cannot start its tray watcher again"
+wait_for 20 "the new watcher to list the tray item" item_listed
+note "the tray item is listed, and still after plasmashell and the watcher restarted"
 program_alive || fail "the program ended: $(tail -n 5 "$PROGRAM_LOG")"
 stop_program
 note passed

@@ -834,6 +834,19 @@ atspi() {
     timeout 40 /usr/bin/python3 - "$@"
 }
 
+# install_program: the program's tree as the package lays it out (desktop entry, icons, the command
+# on the PATH), installed into the case's folder and made where a desktop looks for applications;
+# before the desktop starts, which reads the entries at start. APP_ID is the entry's name.
+install_program() {
+    cmake --install "$RIG_BUILD" --prefix "$RIG_TMP/installed" >"$RIG_TMP/install.log" 2>&1 ||
+        fail "cannot install the program: $(tail -n 3 "$RIG_TMP/install.log")"
+    local entries=("$RIG_TMP"/installed/share/applications/*.desktop)
+    [[ ${#entries[@]} == 1 && -f ${entries[0]} ]] || fail "the install holds no single desktop entry: ${entries[*]}"
+    APP_ID=$(basename "${entries[0]}" .desktop)
+    export XDG_DATA_DIRS=$RIG_TMP/installed/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+    export PATH=$RIG_TMP/installed/bin:$PATH
+}
+
 press_button() {
     atspi "$1" <<'PY' || fail "cannot press the program's button '$1' through the accessibility bus"
 import sys, time
