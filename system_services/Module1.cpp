@@ -40,19 +40,6 @@ NOTIFYICONDATAA toAnsi(const NOTIFYICONDATA& record)
     return ansi;
 }
 
-NOTIFYICONDATA fromAnsi(const NOTIFYICONDATAA& ansi)
-{
-    NOTIFYICONDATA record;
-    record.cbSize = ansi.cbSize;
-    record.hWnd = ansi.hWnd;
-    record.uID = ansi.uID;
-    record.uFlags = ansi.uFlags;
-    record.uCallbackMessage = ansi.uCallbackMessage;
-    record.hIcon = ansi.hIcon;
-    record.szTip = fixedText(platform::fromAnsi(QByteArray(ansi.szTip.data(), qsizetype(ansi.szTip.size()))));
-    return record;
-}
-
 void RegisterTrayIcon(int32_t hWnd, int32_t hIcon)
 {
     TrayIcon.cbSize = sizeof(NOTIFYICONDATAA);
@@ -63,16 +50,12 @@ void RegisterTrayIcon(int32_t hWnd, int32_t hIcon)
     TrayIcon.hIcon = hIcon;
     TrayIcon.szTip = fixedText(QStringView(kTrayTip).toString() + QChar(u'\0'));
 
-    // The system may write into the record it is given, so each call gets its own copy and the
-    // program keeps what comes back. Where the system refuses the icon the program goes on
+    // The system reads the record and writes nothing into it, so one ANSI copy serves both calls
+    // and TrayIcon stays as filled here. Where the system refuses the icon the program goes on
     // without it, so the answers are not looked at.
-    NOTIFYICONDATAA added = toAnsi(TrayIcon);
-    Shell_NotifyIconA(NIM_ADD, &added);
-    TrayIcon = fromAnsi(added);
-
-    NOTIFYICONDATAA modified = toAnsi(TrayIcon);
-    Shell_NotifyIconA(NIM_MODIFY, &modified);
-    TrayIcon = fromAnsi(modified);
+    const NOTIFYICONDATAA record = toAnsi(TrayIcon);
+    Shell_NotifyIconA(NIM_ADD, &record);
+    Shell_NotifyIconA(NIM_MODIFY, &record);
 }
 
 } // namespace Module1

@@ -1,8 +1,8 @@
 #pragma once
 
 // Module1: the program's one notification-icon record and its registration at start. The record
-// lives as long as the program and keeps the values RegisterTrayIcon gives it; the program never
-// removes the icon, that is the system's when the program ends.
+// lives as long as the program and keeps the values RegisterTrayIcon gives it (the system only
+// reads its copy); the program never removes the icon, that is the system's when the program ends.
 
 #include <array>
 #include <cstddef>
@@ -50,10 +50,9 @@ inline constexpr char16_t kTrayTip[] = u"برنامج سلفنداري";
 
 extern NOTIFYICONDATA TrayIcon;
 
-// The ANSI copy of a record. Raises PlatformError when the tip holds a character the ANSI code
-// page cannot hold.
+// The ANSI copy of a record, the one the system reads. Raises PlatformError when the tip holds a
+// character the ANSI code page cannot hold.
 NOTIFYICONDATAA toAnsi(const NOTIFYICONDATA& record);
-NOTIFYICONDATA fromAnsi(const NOTIFYICONDATAA& record);
 
 // Fills TrayIcon for the window and its icon, then adds the icon to the notification area and
 // sets it once more with the same record. The system's answers are not looked at: where it

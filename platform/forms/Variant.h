@@ -1,9 +1,9 @@
 #pragma once
 
 // The argument of a late-bound call: a value tagged with its variant type, so that the callee
-// checks the type it was given instead of trusting the caller.
+// checks the type it was given instead of trusting the caller. The program passes window handles
+// (VT_I4) and nothing else, so those and the empty argument are what it can hold.
 
-#include <QString>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -12,26 +12,20 @@ namespace platform {
 
 enum VarType : uint16_t {
     VT_EMPTY = 0,
-    VT_I2 = 2,
     VT_I4 = 3,
-    VT_BSTR = 8,
-    VT_BOOL = 11,
 };
 
 class Variant {
 public:
     Variant() = default;
-    static Variant fromI2(int16_t value) { return Variant(VT_I2, int32_t(value)); }
     static Variant fromI4(int32_t value) { return Variant(VT_I4, value); }
-    static Variant fromBool(bool value) { return Variant(VT_BOOL, value); }
-    static Variant fromString(QString value) { return Variant(VT_BSTR, std::move(value)); }
 
     VarType type() const { return m_type; }
-    // Valid only for the integer types; the callee checks type() first.
+    // Valid only for VT_I4; the callee checks type() first.
     int32_t toInt() const { return std::get<int32_t>(m_value); }
 
 private:
-    using Value = std::variant<std::monostate, int32_t, bool, QString>;
+    using Value = std::variant<std::monostate, int32_t>;
     Variant(VarType type, Value value)
         : m_type(type)
         , m_value(std::move(value))

@@ -1,5 +1,7 @@
 #include "platform/runtime/SessionBusProbe.h"
 
+#include "platform/ThreadName.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -137,6 +139,7 @@ SessionBusProbe::SessionBusProbe(std::chrono::milliseconds patience)
     }
     // Detached: it ends by the deadline on its own, and nobody need wait for a bus that hangs.
     std::thread([answer = std::move(answer), bus = *bus, deadline = m_deadline]() mutable {
+        nameThisThread("tarbalun-probe");
         answer.set_value(answersBefore(bus, deadline));
     }).detach();
 }

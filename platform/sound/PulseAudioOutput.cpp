@@ -157,6 +157,7 @@ private:
         pa_threaded_mainloop* mainloop = m_pa->threaded_mainloop_new();
         if (!mainloop)
             return false;
+        m_pa->threaded_mainloop_set_name(mainloop, "tarbalun-sound");
         // Enabled by the caller's thread, run on the main loop's: the one way work crosses over.
         pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(mainloop);
         m_wake = api->defer_new(api, &PulseAudioOutput::woken, this);

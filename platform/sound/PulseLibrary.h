@@ -12,8 +12,7 @@ namespace platform {
 #define TARBALUN_PULSE_FUNCTIONS(F)                                                                \
     F(threaded_mainloop_new) F(threaded_mainloop_free) F(threaded_mainloop_start)                  \
     F(threaded_mainloop_stop) F(threaded_mainloop_lock) F(threaded_mainloop_unlock)                \
-    F(threaded_mainloop_wait) F(threaded_mainloop_signal) F(threaded_mainloop_get_api)             \
-    F(threaded_mainloop_in_thread)                                                                 \
+    F(threaded_mainloop_get_api) F(threaded_mainloop_in_thread) F(threaded_mainloop_set_name)      \
     F(context_new) F(context_unref) F(context_connect) F(context_disconnect)                       \
     F(context_get_state) F(context_set_state_callback) F(context_get_server_info)                  \
     F(stream_new) F(stream_unref) F(stream_connect_playback) F(stream_disconnect)                  \

@@ -1,5 +1,6 @@
 #include "platform/sound/SoundPlayer.h"
 
+#include "platform/ThreadName.h"
 #include "platform/sound/SndfileLibrary.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void SoundPlayer::prepareInBackground()
         return;
     m_prepared = true;
     m_preparer = std::thread([output = m_output.get()] {
+        nameThisThread("tarbalun-load");
         sndfileLibrary();
         output->prepare();
     });
@@ -62,6 +64,7 @@ void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const 
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_decoder = std::thread([this, reader = std::move(reader), path, cancelled = m_cancelled, loop,
                              generation = m_generation]() mutable {
+        nameThisThread("tarbalun-decode");
         std::shared_ptr<const PcmClip> clip = readQuietly(path, [&] { return reader->read(cancelled.get()); });
         reader.reset();
         // clang-format off

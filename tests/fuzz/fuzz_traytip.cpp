@@ -1,8 +1,10 @@
-// The tray record's tip both ways. The platform's Shell_NotifyIconA reads any 88 bytes given to it
+// The tray record's tip both ways. Module1 turns its record (a tip of 64 UTF-16 characters) into
+// the ANSI one: a character the code page holds becomes its byte, which reads back as the same
+// character, and any other raises. The platform's Shell_NotifyIconA reads any 88 bytes given to it
 // for a window it knows: a tip ends at its NUL or after 63 bytes and nothing behind the record is
-// read. Module1 turns the record into its own (64 UTF-16 characters) and back: every tip byte has a
-// character, so the tip's bytes come back unchanged.
+// read.
 
+#include "platform/PlatformError.h"
 #include "platform/forms/Handles.h"
 #include "platform/shell/ShellNotifyIcon.h"
 #include "platform/text/Codepage1256.h"
@@ -36,13 +38,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    NOTIFYICONDATA record;
+    std::memcpy(record.szTip.data(), data, std::min(size, sizeof record.szTip));
+    try {
+        const NOTIFYICONDATAA converted = Module1::toAnsi(record);
+        const QString tip = QString::fromUtf16(record.szTip.data(), qsizetype(record.szTip.size()));
+        if (platform::fromAnsi(QByteArray(converted.szTip.data(), qsizetype(converted.szTip.size()))) != tip)
+            std::abort();
+    } catch (const platform::PlatformError&) {
+    }
+
     NOTIFYICONDATAA ansi;
     std::memcpy(&ansi, data, std::min(size, sizeof ansi));
-
-    const NOTIFYICONDATA record = Module1::fromAnsi(ansi);
-    const NOTIFYICONDATAA back = Module1::toAnsi(record);
-    if (std::memcmp(&back, &ansi, sizeof ansi) != 0)
-        std::abort();
 
     // The same bytes as a request for the harness's window: mostly well-formed, so that the tip is
     // read, with the input's own size, flags and icon now and then.

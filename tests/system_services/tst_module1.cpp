@@ -96,7 +96,7 @@ void TestModule1::tipIsTextNulAndSpaces()
         QCOMPARE(platform::fromAnsi(field.constData()), QStringLiteral("برنامج سلفنداري"));
     }
 
-    // The copies coming back leave the program's record as RegisterTrayIcon filled it.
+    // The program's own record holds the same values, its tip in UTF-16.
     const NOTIFYICONDATA& record = Module1::TrayIcon;
     QCOMPARE(record.cbSize, 88u);
     QCOMPARE(record.hWnd, kWindow);

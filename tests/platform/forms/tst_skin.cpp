@@ -38,9 +38,6 @@ bool isSkinned(const QWidget& window)
 
 enum class Argument {
     WindowI4,
-    WindowI2,
-    WindowString,
-    WindowBool,
     Empty,
     NeverGivenI4,
     ZeroI4,
@@ -78,9 +75,6 @@ void TestSkin::badCallRaises_data()
     const int apply = Skin::kApplySkin;
     QTest::newRow("unknown identifier") << apply + 1 << QList<Argument>{Argument::WindowI4};
     QTest::newRow("identifier zero") << 0 << QList<Argument>{Argument::WindowI4};
-    QTest::newRow("handle as VT_I2") << apply << QList<Argument>{Argument::WindowI2};
-    QTest::newRow("handle as VT_BSTR") << apply << QList<Argument>{Argument::WindowString};
-    QTest::newRow("handle as VT_BOOL") << apply << QList<Argument>{Argument::WindowBool};
     QTest::newRow("handle as VT_EMPTY") << apply << QList<Argument>{Argument::Empty};
     QTest::newRow("no argument") << apply << QList<Argument>{};
     QTest::newRow("two arguments") << apply << QList<Argument>{Argument::WindowI4, Argument::WindowI4};
@@ -104,9 +98,6 @@ void TestSkin::badCallRaises()
     for (const Argument argument : arguments) {
         switch (argument) {
         case Argument::WindowI4: args.push_back(Variant::fromI4(handle)); break;
-        case Argument::WindowI2: args.push_back(Variant::fromI2(int16_t(handle))); break;
-        case Argument::WindowString: args.push_back(Variant::fromString(QString::number(handle))); break;
-        case Argument::WindowBool: args.push_back(Variant::fromBool(true)); break;
         case Argument::Empty: args.push_back(Variant()); break;
         case Argument::NeverGivenI4: args.push_back(Variant::fromI4(0x7FFF0000)); break;
         case Argument::ZeroI4: args.push_back(Variant::fromI4(0)); break;

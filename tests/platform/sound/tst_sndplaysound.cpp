@@ -68,6 +68,7 @@ private slots:
     void newCallCutsASoundStillDecoding();
     void longSoundHasNoGapWhileTheWindowIsBusy();
     void serverThatGoesAndComesBackIsFoundOnTheNextPress();
+    void soundThreadCarriesItsName();
     void soundsCutInQuickSuccessionLeaveTheOutputWhole();
     void outputGoesBeforeTheApplication();
 
@@ -473,6 +474,28 @@ void TestSndPlaySound::serverThatGoesAndComesBackIsFoundOnTheNextPress()
     // waits for.
     sndPlaySoundA(file.constData(), SND_ASYNC | SND_NODEFAULT);
     QVERIFY2(heardSince(server, mark), "the server started again does not play the sound");
+}
+
+// Whoever looks at the running program (gdb, top -H) finds the thread that feeds the server by name.
+void TestSndPlaySound::soundThreadCarriesItsName()
+{
+    QVERIFY(writeTone("short.wav", 0.2));
+    support::NullSinkServer server;
+    ServerScope scope(server);
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+
+    QCOMPARE(sndPlaySoundA(native(path("short.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
+    const auto threadNames = [] {
+        QStringList names;
+        for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (comm.open(QIODevice::ReadOnly))
+                names << QString::fromUtf8(comm.readAll().trimmed());
+        }
+        return names;
+    };
+    QTRY_VERIFY2(threadNames().contains(QStringLiteral("tarbalun-sound")), qPrintable(threadNames().join(u' ')));
 }
 
 // Every press cuts the sound before it, at every point of its life: before the server has created
