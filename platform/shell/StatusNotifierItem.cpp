@@ -16,8 +16,8 @@
 namespace platform {
 namespace {
 
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcher = QLatin1String(kStatusNotifierWatcher);
+const QString kWatcherPath = QLatin1String(kStatusNotifierWatcherPath);
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 // How long after registering the item looks whether the watcher kept it, and how often it
 // registers again when not.

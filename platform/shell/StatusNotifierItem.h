@@ -17,6 +17,11 @@
 
 namespace platform {
 
+// The desktop's side of the D-Bus area: the service that lists the items and tells whether a
+// panel shows them, and its object.
+inline constexpr char kStatusNotifierWatcher[] = "org.kde.StatusNotifierWatcher";
+inline constexpr char kStatusNotifierWatcherPath[] = "/StatusNotifierWatcher";
+
 // A picture as the area reads it: ARGB32 pixels in network byte order.
 struct StatusNotifierPixmap {
     int width = 0;

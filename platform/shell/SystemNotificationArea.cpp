@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -56,22 +56,6 @@ void report(const MouseActivity& activity, QSystemTrayIcon::ActivationReason rea
                 activity(message);
         }
     }
-}
-
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-// Whether the desktop shows a D-Bus area now: a watcher on the session bus that has a host.
-bool dbusAreaShown()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcher))
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 1000);
-    return reply.isValid() && reply.value().variant().toBool();
 }
 
 bool onX11()
@@ -173,6 +157,38 @@ private:
     std::unique_ptr<StatusNotifierItem> m_item;
 };
 
+// Asks whether the desktop shows a D-Bus area now (a watcher on the session bus that has a host)
+// and shows every icon in the area the answer gives. The question is asked without waiting: a
+// watcher that hangs costs the window nothing, and its silence for a second counts as no area.
+// Only the answer to the latest question counts, as watchers may come and go between two answers.
+void followDBusArea()
+{
+    static quint64 asked = 0;
+    const quint64 question = ++asked;
+    const auto follow = [question](bool shown) {
+        if (question != asked)
+            return;
+        for (SystemIcon* icon : liveIcons())
+            icon->follow(shown);
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        follow(false);
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(kStatusNotifierWatcher),
+                                                      QLatin1String(kStatusNotifierWatcherPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QLatin1String(kStatusNotifierWatcher) << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(get, 1000), QCoreApplication::instance());
+    QObject::connect(reply, &QDBusPendingCallWatcher::finished, reply, [follow](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> answer = *call;
+        follow(!answer.isError() && answer.value().variant().toBool());
+    });
+}
+
 // Follows the D-Bus area as watchers come and go on the session bus, for every icon.
 void watchDBusArea()
 {
@@ -180,17 +196,12 @@ void watchDBusArea()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (watcher || !bus.isConnected())
         return;
-    watcher = new QDBusServiceWatcher(kWatcher, bus,
+    watcher = new QDBusServiceWatcher(QLatin1String(kStatusNotifierWatcher), bus,
                                       QDBusServiceWatcher::WatchForRegistration
                                           | QDBusServiceWatcher::WatchForUnregistration,
                                       QCoreApplication::instance());
-    const auto follow = [] {
-        const bool shown = dbusAreaShown();
-        for (SystemIcon* icon : liveIcons())
-            icon->follow(shown);
-    };
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, follow);
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher, follow);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, followDBusArea);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher, followDBusArea);
 }
 
 class SystemNotificationArea : public NotificationArea {
@@ -200,7 +211,7 @@ public:
     {
         watchDBusArea();
         auto shown = std::make_unique<SystemIcon>(window, icon, tip, std::move(activity));
-        shown->follow(dbusAreaShown());
+        followDBusArea();
         return shown;
     }
 };
