@@ -1,5 +1,6 @@
 #include "platform/pictures/Picture.h"
 
+#include "platform/OpenedFile.h"
 #include "platform/pictures/ScaledJpeg.h"
 #include "platform/PlatformError.h"
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,20 +125,14 @@ private:
 Picture LoadPicture(const QString& path)
 {
     const QString failed = loadingFailed(path);
-    // Opened without waiting and checked on the open descriptor, so that nothing put in the file's
-    // place between a check and the open (a pipe or a device) can hold the window in open() or
-    // read(). open()'s errno tells a missing file from a symlink loop or a directory on the way
-    // that may not be entered.
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int handle = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        throw PlatformError(failed, systemReason(errno));
-    struct stat status = {};
-    if (::fstat(handle, &status) != 0) {
-        const int error = errno;
-        ::close(handle);
-        throw PlatformError(failed, systemReason(error));
-    }
+    // Checked on the open descriptor, so that nothing can hold the window in open() or read().
+    // open()'s errno tells a missing file from a symlink loop or a directory on the way that may
+    // not be entered.
+    const OpenedFile opened = openWithoutWaiting(QFile::encodeName(path).constData());
+    if (opened.descriptor < 0)
+        throw PlatformError(failed, systemReason(opened.error));
+    const int handle = opened.descriptor;
+    const struct stat& status = opened.status;
     if (!S_ISREG(status.st_mode)) {
         ::close(handle);
         if (S_ISDIR(status.st_mode))

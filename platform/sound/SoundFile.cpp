@@ -1,11 +1,10 @@
 #include "platform/sound/SoundFile.h"
 
+#include "platform/OpenedFile.h"
 #include "platform/sound/SndfileLibrary.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,14 +55,12 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const QByteArray& path)
         return nullptr;
     auto state = std::make_unique<State>();
     state->library = library;
-    // Opened without waiting, and read only once the open descriptor is known to be a regular file:
-    // a pipe or device in a sound file's place, put there at any moment, would otherwise hold the
-    // caller until something writes to it.
-    state->descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (state->descriptor < 0)
-        return nullptr;
-    struct stat status = {};
-    if (::fstat(state->descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    // Read only once the open descriptor is known to be a regular file: a pipe or device in a sound
+    // file's place, put there at any moment, would otherwise hold the caller until something
+    // writes to it.
+    const OpenedFile opened = openWithoutWaiting(path.constData());
+    state->descriptor = opened.descriptor;
+    if (state->descriptor < 0 || !S_ISREG(opened.status.st_mode))
         return nullptr;
     // The descriptor stays ours: libsndfile leaves it open on every outcome.
     state->file = library->open_fd(state->descriptor, SFM_READ, &state->info, SF_FALSE);
