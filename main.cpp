@@ -4,7 +4,8 @@
 
 int main(int argc, char** argv)
 {
-    platform::Application app(argc, argv,
+    platform::BeforeQt beforeQt(argc, argv);
+    platform::Application app(beforeQt, argc, argv,
                               {.latin = QStringLiteral("Tarbalun"),
                                .shown = QStringLiteral("طربلون"),
                                .version = QStringLiteral("1.00"),

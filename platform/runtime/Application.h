@@ -2,11 +2,11 @@
 
 // The application object and the platform's start-up order. Besides Qt's own duties it is the last
 // guard of the unhandled-error handling: an error that escapes an event handler not run through
-// runHandler is reported here instead of leaving the event loop. It also keeps the surroundings
-// from stopping the start: a missing display ends the program with a word in Arabic
-// (DisplayGuard), and a session bus that does not answer is left out before any window calls it
-// (SessionBusProbe). And a held key is one press, even where Qt takes the keyboard's repeats for
-// new presses.
+// runHandler is reported here instead of leaving the event loop. It comes after the steps that
+// must precede it (BeforeQt), and it lets no unmarked repeat of a held key through (HeldKeys).
+
+#include "platform/runtime/BeforeQt.h"
+#include "platform/runtime/HeldKeys.h"
 
 #include <QApplication>
 #include <QString>
@@ -27,10 +27,9 @@ public:
         QString desktopFileName;
     };
 
-    Application(int& argc, char** argv);
-    // The start-up order in one place: the font configuration before the application object, then
-    // the names and the Arabic conventions.
-    Application(int& argc, char** argv, Names names);
+    // After `beforeQt`, and before the names and the Arabic conventions; says on stderr when Qt's
+    // Arabic translations are missing.
+    Application(BeforeQt& beforeQt, int& argc, char** argv, Names names);
 
     // Call with the main window before it is shown. Every window and message box wears its icon;
     // its showing brings the shown name; the first screen needs neither the sound libraries nor the
@@ -40,11 +39,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    bool isUnmarkedRepeat(QEvent* event);
-
-    quint32 m_releasedKey = 0;
-    quint64 m_releasedAt = 0;
-
+    HeldKeys m_heldKeys;
     QString m_shownName;
 };
 
