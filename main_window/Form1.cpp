@@ -10,7 +10,7 @@
 #include "platform/forms/MousePointer.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Skin.h"
-#include "platform/sound/SoundFile.h"
+#include "platform/sound/SndPlaySound.h"
 #include "platform/forms/Twips.h"
 #include "platform/runtime/ApplicationDirectory.h"
 #include "platform/runtime/Runtime.h"
@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 using platform::MousePointer;
@@ -194,7 +195,15 @@ void Form1::createControls()
 
     m_announcer = new Announcer(this);
     m_confirmation.setSingleShot(true);
-    connect(&m_confirmation, &QTimer::timeout, this, [this] { m_announcer->announce(m_pendingConfirmation); });
+    connect(&m_confirmation, &QTimer::timeout, this, [this] {
+        if (!m_pendingConfirmation.isEmpty())
+            m_announcer->announce(std::exchange(m_pendingConfirmation, QString()));
+    });
+    // The player tells when a lesson's sound starts, and how long it lasts; one that plays nothing
+    // (a sound that cannot be read, no sound server) is confirmed at once.
+    platform::winmm::onSoundStarted(this, [this](std::chrono::milliseconds length) {
+        m_confirmation.start(length > std::chrono::milliseconds(0) ? length + kConfirmAfterSound : length);
+    });
 }
 
 void Form1::setTabOrder()
@@ -247,12 +256,9 @@ void Form1::describeLesson(const LetterEntry& entry)
     // The invitation has served once a lesson has been given.
     setAccessibleDescription(QString());
 
-    // The confirmation waits for the lesson's sound to end; a newer lesson replaces one not yet
-    // spoken. A sound that cannot be read plays nothing, and the confirmation comes at once.
+    // The confirmation waits for the lesson's sound to end, as the player tells it (the timer is
+    // started then); a newer lesson replaces one not yet spoken.
     m_pendingConfirmation = letter + kPause + lessonWords(entry);
-    const QString soundPath = platform::applicationDirectory() + QDir::separator() + entry.soundFile();
-    const std::unique_ptr<platform::SoundFileReader> sound = platform::SoundFileReader::open(QFile::encodeName(soundPath));
-    m_confirmation.start(sound ? sound->declaredDuration() + kConfirmAfterSound : std::chrono::milliseconds(0));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

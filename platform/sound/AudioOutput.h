@@ -4,6 +4,9 @@
 // through the default audio device; tests put a recorder here and see exactly which samples
 // were handed over.
 
+#include <QtGlobal>
+
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +17,13 @@ struct PcmClip {
     int sampleRate = 0;
     int channels = 0;
     std::vector<int16_t> samples; // interleaved frames
+
+    std::chrono::milliseconds length() const
+    {
+        if (sampleRate <= 0 || channels <= 0)
+            return std::chrono::milliseconds(0);
+        return std::chrono::milliseconds(qint64(samples.size() / size_t(channels)) * 1000 / sampleRate);
+    }
 };
 
 class AudioOutput {

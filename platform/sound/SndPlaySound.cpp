@@ -4,6 +4,9 @@
 #include "platform/sound/SoundPlayer.h"
 
 #include <QApplication>
+#include <QPointer>
+
+#include <vector>
 
 namespace platform::winmm {
 namespace {
@@ -15,7 +18,36 @@ constexpr qint64 kSamplesDecodedInCall = 256 * 1024;
 
 constexpr uint32_t kKnownFlags = SND_ASYNC | SND_NODEFAULT | SND_LOOP;
 
+struct Listener {
+    QPointer<QObject> context;
+    SoundStarted handler;
+};
+
+std::vector<Listener>& listeners()
+{
+    static std::vector<Listener> all;
+    return all;
+}
+
+// Tells every listener what a call has come to.
+void tellStarted(std::chrono::milliseconds length)
+{
+    std::vector<Listener>& all = listeners();
+    std::erase_if(all, [](const Listener& listener) { return !listener.context; });
+    // A handler may add a listener, or end another's context.
+    const std::vector<Listener> now = all;
+    for (const Listener& listener : now) {
+        if (listener.context)
+            listener.handler(length);
+    }
+}
+
 } // namespace
+
+void onSoundStarted(QObject* context, SoundStarted handler)
+{
+    listeners().push_back({context, std::move(handler)});
+}
 
 void prepareOutput()
 {
@@ -45,10 +77,14 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
     platform::SoundPlayer& sound = platform::soundPlayer();
     sound.cancelDecoding();
     sound.output().stop();
-    if (!path)
+    if (!path) {
+        tellStarted(std::chrono::milliseconds(0));
         return 1;
-    if (flags & ~kKnownFlags)
+    }
+    if (flags & ~kKnownFlags) {
+        tellStarted(std::chrono::milliseconds(0));
         return 0;
+    }
     // Looping needs asynchronous play: the system function ignores SND_LOOP without SND_ASYNC,
     // so a call with SND_LOOP | SND_NODEFAULT plays the sound once.
     const bool loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
@@ -57,7 +93,7 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
         = platform::readQuietly(file, [&] { return platform::SoundFileReader::open(file); });
     if (reader && reader->declaredSamples() > kSamplesDecodedInCall) {
         // The file is a sound; whether the output can play it is known only once it is decoded.
-        sound.decodeThenPlay(std::move(reader), file, loop);
+        sound.decodeThenPlay(std::move(reader), file, loop, tellStarted);
         return 1;
     }
     const std::shared_ptr<const platform::PcmClip> clip
@@ -65,7 +101,10 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
     if (!clip) {
         if (!(flags & SND_NODEFAULT))
             QApplication::beep();
+        tellStarted(std::chrono::milliseconds(0));
         return 0;
     }
-    return sound.output().play(clip, loop) ? 1 : 0;
+    const bool played = sound.output().play(clip, loop);
+    tellStarted(played ? clip->length() : std::chrono::milliseconds(0));
+    return played ? 1 : 0;
 }

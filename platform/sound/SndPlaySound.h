@@ -6,7 +6,11 @@
 
 #include "platform/sound/AudioOutput.h"
 
+#include <QObject>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags);
@@ -21,6 +25,13 @@ inline constexpr uint32_t SND_LOOP = 0x0008;
 // connected on a thread of their own. Called once the window has painted, so that neither happens
 // before the first paint nor inside the first press.
 void prepareOutput();
+
+// Calls `handler` on the application's thread each time a call has settled what it plays: with the
+// sound's length as it starts (one round of a loop), zero when the call plays nothing (a null
+// path, a file that cannot be read or played). A call cut by a newer one before its sound started
+// tells nothing. The handler goes with `context`.
+using SoundStarted = std::function<void(std::chrono::milliseconds length)>;
+void onSoundStarted(QObject* context, SoundStarted handler);
 
 // For tests and benchmarks: the output sndPlaySoundA plays through; null restores the device.
 // Returns the output it replaces.

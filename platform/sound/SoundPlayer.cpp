@@ -58,24 +58,26 @@ void SoundPlayer::cancelDecoding()
     }
 }
 
-void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop)
+void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop,
+                                 std::function<void(std::chrono::milliseconds)> started)
 {
     cancelDecoding();
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_decoder = std::thread([this, reader = std::move(reader), path, cancelled = m_cancelled, loop,
-                             generation = m_generation]() mutable {
+                             started = std::move(started), generation = m_generation]() mutable {
         nameThisThread("tarbalun-decode");
         std::shared_ptr<const PcmClip> clip = readQuietly(path, [&] { return reader->read(cancelled.get()); });
         reader.reset();
         // clang-format off
         readQuietly(path, [&] {
-            QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, generation] {
+            QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, started = std::move(started),
+                                                    generation] {
                 // A newer call has cancelled this one, and its result is dropped.
                 if (generation != m_generation)
                     return;
                 m_decoder.join();
-                if (clip)
-                    output().play(clip, loop);
+                const bool played = clip && output().play(clip, loop);
+                started(played ? clip->length() : std::chrono::milliseconds(0));
             }, Qt::QueuedConnection);
             return nullptr;
         });

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
@@ -35,8 +36,11 @@ public:
 
     // A new call cuts a sound still being decoded as surely as one already playing.
     void cancelDecoding();
-    // `path` names the file in the line on stderr should the reading fail.
-    void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop);
+    // `path` names the file in the line on stderr should the reading fail. `started` is told on
+    // the application's thread the length of the sound as it starts, or zero when it cannot play;
+    // nothing when a newer call cuts this one first.
+    void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop,
+                        std::function<void(std::chrono::milliseconds)> started);
     bool decoding() const { return m_decoder.joinable(); }
 
 private:

@@ -62,6 +62,8 @@ private slots:
     void outputThatCannotPlayGivesFalse();
     void deviceWithoutAudioServerGivesFalse();
     void longSoundIsDecodedAfterTheCallReturns();
+    void eachCallTellsTheLengthItStarted_data();
+    void eachCallTellsTheLengthItStarted();
     void readerOutOfMemoryIsSilence_data();
     void readerOutOfMemoryIsSilence();
     void newCallCutsASoundStillDecoding_data();
@@ -297,6 +299,39 @@ void TestSndPlaySound::longSoundIsDecodedAfterTheCallReturns()
     const auto plays = output.log().plays();
     QCOMPARE(plays.size(), size_t(1));
     QVERIFY(plays[0].clip->samples == support::distinctSamples(kLongFrames, 1, 8));
+}
+
+void TestSndPlaySound::eachCallTellsTheLengthItStarted_data()
+{
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QList<qint64>>("told");
+
+    // 11025 frames at 22050 Hz is 500 ms; the long sound's 300000 frames are 13605 ms.
+    QTest::newRow("a short sound") << QStringList{"short.wav"} << QList<qint64>{500};
+    QTest::newRow("a long sound, once decoded") << QStringList{"long.wav"} << QList<qint64>{13605};
+    QTest::newRow("a missing file") << QStringList{"missing.wav"} << QList<qint64>{0};
+    QTest::newRow("a null path") << QStringList{QString()} << QList<qint64>{0};
+    QTest::newRow("a long sound cut while decoding") << QStringList{"long.wav", "short.wav"} << QList<qint64>{500};
+}
+
+// Whoever waits for a sound's end (the window's spoken confirmation) learns from the player when
+// it starts and how long it lasts, for sounds decoded in the call and after it alike.
+void TestSndPlaySound::eachCallTellsTheLengthItStarted()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QList<qint64>, told);
+    QVERIFY(support::writeWav16(path("short.wav"), support::distinctSamples(11025, 1, 3)));
+    QVERIFY(support::writeWav16(path("long.wav"), support::distinctSamples(kLongFrames, 1, 8)));
+    support::ScopedRecordingOutput output;
+    QObject listener;
+    QList<qint64> lengths;
+    onSoundStarted(&listener, [&lengths](std::chrono::milliseconds length) { lengths << length.count(); });
+
+    for (const QString& call : calls)
+        sndPlaySoundA(call.isNull() ? nullptr : native(path(call)).constData(), SND_ASYNC | SND_NODEFAULT);
+    waitForDecoding();
+    QTest::qWait(50);
+    QCOMPARE(lengths, told);
 }
 
 // Memory that runs out while a sound is read is silence and a line on stderr, on the thread that
