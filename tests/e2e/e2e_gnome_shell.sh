@@ -67,12 +67,24 @@ window_facts() {
     [[ -n $FACTS ]]
 }
 
+# settled TITLE: the window's frame keeps one size for half a second.
+settled() {
+    local first
+    window_facts "$1" || return 1
+    first=$(cut -d' ' -f7,8 <<<"$FACTS")
+    sleep 0.5
+    window_facts "$1" && [[ $(cut -d' ' -f7,8 <<<"$FACTS") == "$first" ]]
+}
+
 # refuses_maximize TITLE NAME HOW: fifty maximize requests, both ways, up and down, and across, and
 # the window is never larger than before, not for a frame (the shell reports each size it takes).
 # HOW is "x11", the _NET_WM_STATE message a pager or a shortcut tool sends the shell, or "keys",
 # the shell's shortcuts as a keyboard types them (Super+Up, Alt+F10) on the window made active.
 refuses_maximize() {
     local title=$1 name=$2 how=$3 i largest maximized id
+    # A window just shown may still take its title bar and its size from the shell: the largest
+    # size counts from the one it keeps.
+    poll 10 settled "$title" || fail "the $name's size does not settle: $FACTS"
     shell_eval "(() => { const w = $(meta_window "$title"); const r = w.get_frame_rect(); const largest = [r.width, r.height];
         global.rigLargest = largest; w.connect('size-changed', () => { const s = w.get_frame_rect();
         largest[0] = Math.max(largest[0], s.width); largest[1] = Math.max(largest[1], s.height); }); return largest.join('x'); })()" ||
