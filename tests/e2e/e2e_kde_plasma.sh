@@ -5,7 +5,7 @@
 # the program) or on X11, and fifty maximize requests of KWin's own (both ways, up and down, and
 # across) leave each at its size, not larger for a frame. KWin ties both ways of showing to the
 # program's desktop entry, so the task bar shows its icon and name. The tray item is listed by
-# Plasma's watcher and stays listed when plasmashell or the watcher restarts.
+# Plasma's watcher and stays listed when plasmashell or kded (the watcher's home) restarts.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -121,7 +121,7 @@ windows_refuse x11 "${SESSION[@]}" QT_QPA_PLATFORM=xcb
 timeout 10 spectacle -b -n -f -o "$RIG_SHOTS/kde-x11-windows.png" >/dev/null 2>&1 || note "no screenshot of the desktop"
 
 # The tray: Plasma's watcher (kded's, which plasmashell starts a while after itself) lists the item,
-# and goes on listing it when plasmashell restarts, and when the watcher itself does.
+# and goes on listing it when plasmashell restarts, and when kded, the watcher's home, does.
 item_listed() {
     local items
     items=$(timeout 5 gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
@@ -137,18 +137,19 @@ rig_track "$PLASMASHELL"
 wait_for 60 "plasmashell again" rig_bus_has org.kde.plasmashell
 sleep 2
 poll 10 item_listed || fail "the tray item is not listed after plasmashell restarted"
-# kded's watcher module stopped and started again, as when kded restarts: the new watcher lists
-# the item once more.
-kded_module() {
-    timeout 10 gdbus call --session --dest "org.kde.kded$KDE_SESSION_VERSION" --object-path /kded \
-        --method "org.kde.kded$KDE_SESSION_VERSION.$1" statusnotifierwatcher >/dev/null
-}
-kded_module unloadModule || fail "kded cannot stop its tray watcher"
+# kded, which holds Plasma's watcher, ended and started again (as after a crash; the bus starts
+# it on the first call): the new watcher lists the item once more.
+kded=org.kde.kded$KDE_SESSION_VERSION
+kded_pid=$(timeout 5 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$kded" 2>/dev/null | sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')
+[[ -n $kded_pid ]] || fail "kded is not on the session bus"
+kill -TERM "$kded_pid"
 watcher_gone() { ! rig_bus_has org.kde.StatusNotifierWatcher; }
-wait_for 10 "the tray watcher to stop" watcher_gone
-kded_module loadModule || fail "kded cannot start its tray watcher again"
-wait_for 20 "the new watcher to list the tray item" item_listed
-note "the tray item is listed, and still after plasmashell and the watcher restarted"
+wait_for 10 "the tray watcher to end with kded" watcher_gone
+timeout 30 gdbus call --session --dest "$kded" --object-path /kded --method "$kded.loadedModules" >/dev/null ||
+    fail "the bus does not start kded again"
+wait_for 30 "the new watcher to list the tray item" item_listed
+note "the tray item is listed, and still after plasmashell and kded restarted"
 program_alive || fail "the program ended: $(tail -n 5 "$PROGRAM_LOG")"
 stop_program
 note passed

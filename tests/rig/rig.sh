@@ -457,8 +457,11 @@ start_kde() {
     mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
     # The binary carries a file capability that a container may refuse to run: a plain copy runs.
     cp "$kwin" "$RIG_TMP/kwin_wayland" || fail "cannot copy kwin_wayland"
-    local sockets
-    sockets=$(ls /tmp/.X11-unix 2>/dev/null)
+    # Xwayland's socket is the one made after this mark: a display number another desktop of the
+    # case has just given up may be taken again, under the same name.
+    local mark=$RIG_TMP/kwin-start
+    : >"$mark"
+    sleep 0.1
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES=kwin_scripting.debug=true rig_spawn \
         "$RIG_TMP/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --socket wayland-kde \
         --no-lockscreen >"$RIG_TMP/kwin.log" 2>&1
@@ -468,7 +471,7 @@ start_kde() {
     rig_new_x_socket() {
         local socket
         for socket in /tmp/.X11-unix/X*; do
-            [[ -S $socket ]] && ! grep -qxF "${socket##*/}" <<<"$sockets" && { KDE_DISPLAY=:${socket##*/X}; return 0; }
+            [[ -S $socket && $socket -nt $mark ]] && { KDE_DISPLAY=:${socket##*/X}; return 0; }
         done
         return 1
     }
