@@ -80,18 +80,25 @@ def main(recording_path, sound_path):
     if lag is None:
         print('the recording holds no audible stretch of the sound as it is')
         return 1
-    if lag < 0 or (lag * CHANNELS + len(sound)) > len(recorded):
+    offset = lag * CHANNELS
+    # The recording may begin inside the sound's quiet lead (a stream's first milliseconds do not
+    # always reach the monitor, and the slice starts where the case marked it) or end inside its
+    # quiet tail; nothing audible may lie outside it.
+    first = max(0, -offset)
+    end = min(len(sound), len(recorded) - offset)
+    outside = max(map(abs, sound[:first]), default=0), max(map(abs, sound[end:]), default=0)
+    if first >= end or max(outside) >= AUDIBLE:
         print('the recording does not hold the whole sound')
         return 1
-    offset = lag * CHANNELS
     lost = []
     worst = math.inf
     width = BLOCK * CHANNELS
-    for start in range(0, len(sound) - width + 1, width):
-        energy = sum(sound[i] ** 2 for i in range(start, start + width))
-        if math.sqrt(energy / width) < AUDIBLE:
+    for start in range(first, end, width):
+        stop = min(start + width, end)
+        energy = sum(sound[i] ** 2 for i in range(start, stop))
+        if math.sqrt(energy / (stop - start)) < AUDIBLE:
             continue
-        diff = sum((recorded[i + offset] - sound[i]) ** 2 for i in range(start, start + width))
+        diff = sum((recorded[i + offset] - sound[i]) ** 2 for i in range(start, stop))
         below = 10 * math.log10(energy / diff) if diff else math.inf
         worst = min(worst, below)
         if below < MATCH_DB:
