@@ -69,21 +69,7 @@ shown_as_the_program() {
         ! { [[ -z $entry ]] && grep -qix "StartupWMClass=$class" "$RIG_TMP/installed/share/applications/$APP_ID.desktop"; }; then
         fail "$1: KWin ties the main window to the entry '$entry', class '$class': not the program's $APP_ID"
     fi
-    task_listed() {
-        atspi "$RIG_MAIN_TITLE" <<'PY'
-import sys, pyatspi
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-sys.exit(not any(node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == sys.argv[1]
-                 for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == "plasmashell"
-                 for node in walk(app)))
-PY
-    }
-    poll 10 task_listed || fail "$1: the task bar does not list the main window"
+    atspi_button plasmashell "$RIG_MAIN_TITLE" || fail "$1: the task bar does not list the main window"
     note "$1: KWin ties the main window to the program (entry '$entry', class '$class'), the task bar lists it"
 }
 

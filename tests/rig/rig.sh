@@ -107,6 +107,8 @@
 #                              afterwards shows its accessible tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
 #   atspi [ARG...]             runs the Python script on stdin with pyatspi under /usr/bin/python3
 #                              (the system's interpreter, which has the binding), bounded to 40 s.
+#   atspi_button APP NAME [press]   waits for a push button of that accessible name in the
+#                              application APP on the accessibility bus; with "press", presses it.
 #   press_button NAME          presses the program's button of that accessible name through the
 #                              accessibility bus, as an assistive tool does, whatever the display.
 #   program_alive              status 0 while the program runs.
@@ -850,8 +852,10 @@ install_program() {
     export PATH=$RIG_TMP/installed/bin:$PATH
 }
 
-press_button() {
-    atspi "$1" <<'PY' || fail "cannot press the program's button '$1' through the accessibility bus"
+# atspi_button APP NAME [press]: waits up to 15 s for a push button of that accessible name in the
+# application APP on the accessibility bus; with "press", presses it.
+atspi_button() {
+    atspi "$@" <<'PY'
 import sys, time
 import pyatspi
 
@@ -862,17 +866,23 @@ def walk(node):
         if child is not None:
             yield from walk(child)
 
+app_name, name = sys.argv[1], sys.argv[2]
 deadline = time.time() + 15
 while time.time() < deadline:
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "طربلون":
+        if app is not None and app.name == app_name:
             for node in walk(app):
-                if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == sys.argv[1]:
-                    node.queryAction().doAction(0)
+                if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+                    if sys.argv[3:] == ["press"]:
+                        node.queryAction().doAction(0)
                     sys.exit(0)
     time.sleep(0.2)
-sys.exit("no button named %s on the accessibility bus" % sys.argv[1])
+sys.exit("no button named %s in %s on the accessibility bus" % (name, app_name))
 PY
+}
+
+press_button() {
+    atspi_button "طربلون" "$1" press || fail "cannot press the program's button '$1' through the accessibility bus"
 }
 
 screenshot() {
