@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>

@@ -80,11 +80,6 @@ qint64 SoundFileReader::declaredSamples() const
     return qint64(m_state->info.frames) * m_state->info.channels;
 }
 
-std::chrono::milliseconds SoundFileReader::declaredDuration() const
-{
-    return std::chrono::milliseconds(qint64(m_state->info.frames) * 1000 / m_state->info.samplerate);
-}
-
 std::shared_ptr<const PcmClip> SoundFileReader::read(const std::atomic<bool>* cancelled)
 {
     const SF_INFO& info = m_state->info;

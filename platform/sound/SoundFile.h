@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -27,8 +26,6 @@ public:
 
     // What the header declares: frames times channels.
     qint64 declaredSamples() const;
-    // How long the sound plays, from the header's frames and rate.
-    std::chrono::milliseconds declaredDuration() const;
 
     // Decodes the whole file; null when no frame could be read, or when `cancelled` turns true
     // while it reads. A reader reads once.
