@@ -1,6 +1,7 @@
 #include "about_window/Form2.h"
 
 #include "Sites.h"
+#include "about_window/Form2Design.h"
 #include "assets/ApplicationIcon.h"
 #include "platform/forms/MousePointer.h"
 #include "platform/forms/PictureBox.h"
@@ -16,40 +17,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <array>
 
 using platform::twipsRect;
 
 namespace {
-
-struct CreditLine {
-    const char* name;
-    int left;
-    int top;
-    int width;
-    int tabIndex;
-    bool title;
-    const char* text;
-    // How a screen reader is to say the line, where the text itself would come out wrong: dashes,
-    // colons and slashes named aloud, dates as digits, the address as symbols. Null: as written.
-    const char* spoken;
-};
-
-constexpr int kCreditLineHeight = 255;
-
-// Top to bottom. Lines 3, 4 and 8 are the author's own: name, town and country, e-mail address.
-constexpr std::array<CreditLine, 8> kCredits{{
-    {"SkinLabel1", 120, 240, 1815, 9, true, "طربلون", nullptr},
-    {"SkinLabel2", 600, 600, 975, 8, false, "برمجة وإعداد", nullptr},
-    {"SkinLabel3", 360, 840, 1575, 7, false, "عبدالله الزنكلوني", nullptr},
-    {"SkinLabel4", 480, 1080, 1215, 6, false, "سترة - البحرين", "سترة، البحرين"},
-    {"SkinLabel5", 240, 1320, 1695, 5, false, "انتاج: 1/صفر/1429هج",
-     "انتاج، الأول من شهر صفر، سنة ألف وأربعمئة وتسع وعشرين للهجرة"},
-    {"SkinLabel6", 120, 1560, 1815, 4, false, "الموافق:8/فبراير/2008م",
-     "الموافق، الثامن من فبراير، سنة ألفين وثمانية للميلاد"},
-    {"SkinLabel7", 120, 1920, 1815, 3, false, "راسلنا على العنوان التالي", nullptr},
-    {"SkinLabel8", 120, 2160, 1815, 2, false, "az@zankaloni.example", "az آت zankaloni دوت example"},
-}};
 
 // The tab indexes run from the bottom line up; the lines are created in that order so that Qt's
 // focus chain, which follows creation, follows the tab indexes.
@@ -83,9 +54,9 @@ Form2::Form2(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("حول البرنامج"));
+    setWindowTitle(QString::fromUtf8(Form2Design::kCaption));
     setWindowIcon(applicationIcon());
-    setClientSizeTwips(3930, 2520);
+    setClientSizeTwips(Form2Design::kClient.width, Form2Design::kClient.height);
     createControls();
 }
 
@@ -93,19 +64,18 @@ void Form2::createControls()
 {
     Pictuer1 = new platform::PictureBox(this);
     Pictuer1->setObjectName(QStringLiteral("Pictuer1"));
-    Pictuer1->setGeometry(twipsRect(120, 120, 1575, 2295));
+    Pictuer1->setGeometry(twipsRect(Form2Design::kPictuer1));
     // Through QIcon, which picks portrait@2x.png on a screen that has twice the pixels.
     Pictuer1->setPicture(QIcon(QStringLiteral(":/portrait.png")).pixmap(QSize(100, 150), qApp->devicePixelRatio()));
-    Pictuer1->setToolTip(QStringLiteral("حياك الله وبياك"));
-    // What it is and what it does come first; the greeting of the tool tip follows.
-    Pictuer1->setAccessibleName(QStringLiteral("صورة المبرمج"));
-    Pictuer1->setAccessibleDescription(QStringLiteral("يفتح موقع المبرمج في المتصفح، ") + Pictuer1->toolTip());
+    Pictuer1->setToolTip(QString::fromUtf8(Form2Design::kPictuer1ToolTip));
+    Pictuer1->setAccessibleName(QString::fromUtf8(Form2Design::kPictuer1Name));
+    Pictuer1->setAccessibleDescription(QString::fromUtf8(Form2Design::kPictuer1Spoken));
     platform::setMousePointer(Pictuer1, platform::MousePointer::ArrowQuestion);
     platform::connectHandler(Pictuer1, &platform::PictureBox::clicked, this, [this] { Pictuer1_Click(); });
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(1800, 0, 2055, 2415));
+    Frame2->setGeometry(twipsRect(Form2Design::kFrame2));
     // The fore colour is the frame's own setting and draws its outline too; as the frame's own
     // style it wins over what the skin gives frames in general.
     Frame2->setStyleSheet(QStringLiteral("QGroupBox#Frame2 { color: %1; border: 1px solid %1; }")
@@ -115,7 +85,7 @@ void Form2::createControls()
     for (auto line = kCredits.rbegin(); line != kCredits.rend(); ++line) {
         auto* label = new platform::SkinLabel(Frame2);
         label->setObjectName(QString::fromLatin1(line->name));
-        label->setGeometry(twipsRect(line->left, line->top, line->width, kCreditLineHeight));
+        label->setGeometry(twipsRect(line->box));
         label->setFont(font);
         label->setTitle(line->title);
         label->setText(QString::fromUtf8(line->text));

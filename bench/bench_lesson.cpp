@@ -9,7 +9,7 @@
 //   bench_lesson [ROUNDS]     prints one JSON object: per letter the median lesson and decode, in µs
 // Under callgrind, --toggle-collect=runLesson* or runFullDecode* counts the instructions of one kind.
 
-#include "bench/OffscreenLessons.h"
+#include "OffscreenLessons.h"
 #include "main_window/Form1.h"
 #include "platform/runtime/ApplicationDirectory.h"
 

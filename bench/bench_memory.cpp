@@ -4,7 +4,7 @@
 //
 //   bench_memory [LESSONS]      (default 1000)
 
-#include "bench/OffscreenLessons.h"
+#include "OffscreenLessons.h"
 #include "main_window/Form1.h"
 
 #include <QApplication>

@@ -35,8 +35,8 @@ positions=()
 for ((column = 0; column < ${#CLICK_LETTERS}; column++)); do
     letter=${CLICK_LETTERS:column:1}
     files+=("$app/${letter,,}.wav")
-    # The letter's key, in the client area (tests/rig/layout.sh).
-    key_centre "$letter"
+    # The letter's key, in the client area.
+    control_centre "$letter"
     positions+=("$X,$Y")
 done
 (exec "$build/bench/bare_sound" "${files[@]}") >"$RIG_TMP/bare_sound.log" 2>&1 &

@@ -26,32 +26,13 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
 using platform::MousePointer;
 using platform::twipsRect;
 
-struct Form1::CommandButton {
-    const char* name;
-    int left;
-    int width;
-    int tabIndex;
-    const char* caption;
-    const char* toolTip;
-    // What a screen reader says after the caption, where the tool tip does not read well aloud:
-    // where the button leads first, and no punctuation that a screen reader would name.
-    const char* spoken;
-    MousePointer pointer;
-    void (Form1::*click)();
-};
-
 namespace {
-constexpr int kCommandRowTop = 1200;
-constexpr int kCommandRowHeight = 375;
-constexpr int kPic1TabIndex = 9;
-
 // Screen readers name a dash, a colon or a slash aloud; the Arabic comma they pass over, as a
 // pause. Every text meant for the ear joins its parts with it.
 const QString kPause = QStringLiteral("، ");
@@ -111,32 +92,31 @@ bool isArrow(int key)
 }
 } // namespace
 
-const std::array<Form1::CommandButton, 5>& Form1::commandRow()
+// Each command button's handler, by the button's name.
+void (Form1::*Form1::clickHandler(std::string_view button))()
 {
-    static const std::array<CommandButton, 5> row{{
-        {"Command10", 3120, 855, 10, "نبذة", "حول البرنامج والمبرمج", nullptr, MousePointer::ArrowQuestion,
-         &Form1::Command10_Click},
-        {"Command13", 4080, 855, 13, "الحوزة", "طلب العلم فريضة", "يفتح موقع الحوزة في المتصفح، طلب العلم فريضة",
-         MousePointer::ArrowQuestion, &Form1::Command13_Click},
-        {"Command12", 5040, 855, 12, "المكتبة", "الكتاب خير جليس", "يفتح موقع المكتبة في المتصفح، الكتاب خير جليس",
-         MousePointer::ArrowQuestion, &Form1::Command12_Click},
-        {"Command11", 6000, 855, 11, "الموقع", "لا تبخل علينا بزيارتك",
-         "يفتح موقع المبرمج في المتصفح، لا تبخل علينا بزيارتك", MousePointer::ArrowQuestion, &Form1::Command11_Click},
-        {"Command14", 6960, 975, 14, "خروج", "زنكلوني يقول: رافقتك السلامة", "زنكلوني يقول، رافقتك السلامة",
-         MousePointer::NoDrop, &Form1::Command14_Click},
-    }};
-    return row;
+    static constexpr std::pair<std::string_view, void (Form1::*)()> handlers[] = {
+        {"Command10", &Form1::Command10_Click},
+        {"Command11", &Form1::Command11_Click},
+        {"Command12", &Form1::Command12_Click},
+        {"Command13", &Form1::Command13_Click},
+        {"Command14", &Form1::Command14_Click},
+    };
+    for (const auto& [name, handler] : handlers)
+        if (name == button)
+            return handler;
+    return nullptr;
 }
 
 Form1::Form1(QWidget* parent)
     : Form({.minimizeBox = true, .maximizeBox = false}, parent)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("برنامج: تعليم طربلون"));
+    setWindowTitle(QString::fromUtf8(Form1Design::kCaption));
     setAccessibleName(QStringLiteral("برنامج تعليم طربلون"));
     setWindowIcon(applicationIcon());
     setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
-    setClientSizeTwips(8250, 6930);
+    setClientSizeTwips(Form1Design::kClient.width, Form1Design::kClient.height);
     createControls();
     setTabOrder();
     createLetterShortcuts();
@@ -151,23 +131,22 @@ void Form1::createControls()
 {
     Pic1 = new platform::PictureBox(this);
     Pic1->setObjectName(QStringLiteral("Pic1"));
-    Pic1->setGeometry(twipsRect(120, 120, 8055, 5055));
+    Pic1->setGeometry(twipsRect(Form1Design::kPic1));
     Pic1->setAccessibleName(QStringLiteral("صورة الدرس") + kPause + QStringLiteral("لا صورة بعد"));
 
     Img1 = new platform::ImageView(Pic1->client());
     Img1->setObjectName(QStringLiteral("Img1"));
-    Img1->setGeometry(twipsRect(0, 0, 8055, 5055));
+    Img1->setGeometry(twipsRect(Form1Design::kImg1));
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(120, 5160, 8055, 1695));
+    Frame1->setGeometry(twipsRect(Form1Design::kFrame1));
 
     QFont letterFont(QStringLiteral("Times New Roman"), 12, QFont::Bold);
     for (const LetterEntry& entry : kLetterCatalogue) {
         auto* button = new QPushButton(QString(QChar(entry.letter)), Frame1);
         button->setObjectName(QString::fromLatin1(entry.button));
-        button->setGeometry(twipsRect(letterButtonLeft(entry), letterButtonTop(entry), kLetterButtonWidth,
-                                      kLetterButtonHeight));
+        button->setGeometry(twipsRect(entry.box()));
         button->setFont(letterFont);
         button->setAccessibleDescription(lessonWords(entry));
         button->installEventFilter(this);
@@ -180,17 +159,18 @@ void Form1::createControls()
     Skin1 = new platform::Skin(Frame1);
     Skin1->setObjectName(QStringLiteral("Skin1"));
 
-    for (const CommandButton& command : commandRow()) {
+    for (const CommandEntry& command : kCommandRow) {
         auto* button = new QPushButton(QString::fromUtf8(command.caption), Frame1);
-        button->setObjectName(QString::fromLatin1(command.name));
-        button->setGeometry(twipsRect(command.left, kCommandRowTop, command.width, kCommandRowHeight));
+        button->setObjectName(QString::fromLatin1(command.button));
+        button->setGeometry(twipsRect(command.box));
         button->setToolTip(QString::fromUtf8(command.toolTip));
         // Without a description of its own a screen reader reads the tool tip.
         if (command.spoken)
             button->setAccessibleDescription(QString::fromUtf8(command.spoken));
         button->installEventFilter(this);
         platform::setMousePointer(button, command.pointer);
-        platform::connectHandler(button, &QPushButton::clicked, this, [this, click = command.click] { (this->*click)(); });
+        platform::connectHandler(button, &QPushButton::clicked, this,
+                                 [this, click = clickHandler(command.button)] { (this->*click)(); });
     }
 
     m_announcer = new Announcer(this);
@@ -208,11 +188,11 @@ void Form1::createControls()
 
 void Form1::setTabOrder()
 {
-    std::vector<std::pair<int, QWidget*>> stops{{kPic1TabIndex, Pic1}};
+    std::vector<std::pair<int, QWidget*>> stops{{Form1Design::kPic1TabIndex, Pic1}};
     for (const LetterEntry& entry : kLetterCatalogue)
         stops.emplace_back(entry.tabIndex, findChild<QWidget*>(QString::fromLatin1(entry.button)));
-    for (const CommandButton& command : commandRow())
-        stops.emplace_back(command.tabIndex, findChild<QWidget*>(QString::fromLatin1(command.name)));
+    for (const CommandEntry& command : kCommandRow)
+        stops.emplace_back(command.tabIndex, findChild<QWidget*>(QString::fromLatin1(command.button)));
     std::sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1].second, stops[i].second);

@@ -7,14 +7,14 @@
 // Screen readers hear the empty frame's invitation as the window opens, and each lesson confirmed
 // in words once its sound has ended, wherever the focus is.
 
-#include "main_window/LetterCatalogue.h"
+#include "main_window/Form1Design.h"
 #include "platform/forms/Form.h"
 
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <array>
+#include <string_view>
 
 class Announcer;
 class Form2;
@@ -42,8 +42,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct CommandButton;
-    static const std::array<CommandButton, 5>& commandRow();
+    static void (Form1::*clickHandler(std::string_view button))();
 
     void createControls();
     void setTabOrder();

@@ -1,5 +1,6 @@
 #include "platform/forms/Skin.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/PlatformError.h"
 
 #include <QFile>
@@ -55,6 +56,7 @@ void Skin::applySkin(HWND handle)
                             QStringLiteral("لا توجد نافذة بهذا المقبض"));
     if (m_styleSheet.isEmpty())
         throw PlatformError(QStringLiteral("تطبيق الواجهة"), QStringLiteral("بيانات الواجهة مفقودة من البرنامج"));
+    qCDebug(log::forms) << "skin applied to" << window->objectName();
     window->setProperty(kSkinnedProperty, true);
     // The style sheet reaches every control below the window, the ones made later included.
     window->setStyleSheet(m_styleSheet);

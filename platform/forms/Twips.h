@@ -19,4 +19,17 @@ inline QRect twipsRect(int left, int top, int width, int height)
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
+// A control's place in twips, relative to its container's client area, as layouts give it.
+struct TwipsBox {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+inline QRect twipsRect(const TwipsBox& box)
+{
+    return twipsRect(box.left, box.top, box.width, box.height);
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/pictures/Picture.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/OpenedFile.h"
 #include "platform/pictures/ScaledJpeg.h"
 #include "platform/PlatformError.h"
@@ -189,8 +190,10 @@ QImage Picture::decode(QSize size) const
     // A JPEG decodes straight at the size it is shown at, through libjpeg's own scaling.
     if (m_format == "jpeg") {
         const ScaledJpeg jpeg = decodeScaledJpeg(m_bytes, size.isValid() && !size.isEmpty() ? size : m_size);
-        if (jpeg.outcome == ScaledJpeg::Outcome::Decoded)
+        if (jpeg.outcome == ScaledJpeg::Outcome::Decoded) {
+            qCDebug(log::pictures) << "decoded" << m_path << "from" << m_size << "at" << jpeg.image.size();
             return jpeg.image;
+        }
         if (jpeg.outcome == ScaledJpeg::Outcome::Corrupt)
             throw PlatformError(loadingFailed(m_path), dataReason(jpeg.problem, m_bytes, m_format));
         if (jpeg.outcome == ScaledJpeg::Outcome::TooBig)

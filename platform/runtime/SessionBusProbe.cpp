@@ -1,5 +1,6 @@
 #include "platform/runtime/SessionBusProbe.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/ThreadName.h"
 
 #include <cerrno>
@@ -153,8 +154,10 @@ bool SessionBusProbe::answered()
 
 void holdBackSilentSessionBus(SessionBusProbe& probe)
 {
-    if (probe.answered())
+    if (probe.answered()) {
+        qCDebug(log::runtime) << "the session bus answered before the start";
         return;
+    }
     // An address of a transport that does not exist: every call to the bus fails at once.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     std::fputs("tarbalun: ناقل رسائل الجلسة (D-Bus) لا يجيب، فيعمل البرنامج هذه المرة دون أن يراه قارئ "

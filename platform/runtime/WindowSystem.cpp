@@ -1,5 +1,7 @@
 #include "platform/runtime/WindowSystem.h"
 
+#include "platform/Diagnostics.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QtGlobal>
@@ -35,7 +37,9 @@ QByteArray preferredWindowSystem(const SessionEnvironment& session)
 
 void chooseWindowSystem(int argc, char** argv)
 {
-    if (const QByteArray platform = preferredWindowSystem(SessionEnvironment::current(argc, argv)); !platform.isEmpty())
+    const QByteArray platform = preferredWindowSystem(SessionEnvironment::current(argc, argv));
+    qCDebug(log::runtime) << "window system:" << (platform.isEmpty() ? QByteArray("as the session or Qt chooses") : platform);
+    if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/shell/StatusNotifierItem.h"
 
+#include "platform/Diagnostics.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -97,6 +99,7 @@ void StatusNotifierItem::sendRegistration()
     QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_service;
+    qCDebug(log::shell) << "registering" << m_service << "with the tray's watcher";
     // The answer tells nothing the item needs: without a watcher the call simply goes unanswered.
     connection().send(call);
     scheduleCheck();
@@ -125,10 +128,12 @@ void StatusNotifierItem::scheduleCheck()
             const bool kept = std::any_of(items.begin(), items.end(), [this](const QString& entry) {
                 return entry == m_service || entry.startsWith(m_service + QLatin1Char('/'));
             });
-            if (kept)
+            if (kept) {
                 scheduleCheck();
-            else
+            } else {
+                qCDebug(log::shell) << "the tray's watcher does not list the item";
                 sendRegistration();
+            }
         });
     });
 }

@@ -1,5 +1,6 @@
 #include "platform/sound/AudioOutput.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/sound/PulseLibrary.h"
 
 #include <algorithm>
@@ -206,8 +207,10 @@ private:
         sampleFormat.format = PA_SAMPLE_S16NE;
         sampleFormat.rate = uint32_t(clip->sampleRate);
         sampleFormat.channels = uint8_t(clip->channels);
-        if (!m_pa->sample_spec_valid(&sampleFormat))
+        if (!m_pa->sample_spec_valid(&sampleFormat)) {
+            qCDebug(log::sound) << "no stream for" << clip->sampleRate << "Hz," << clip->channels << "channels";
             return;
+        }
         pa_channel_map map;
         m_pa->channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
 
@@ -223,6 +226,9 @@ private:
         m_pa->stream_set_write_callback(m_playback->stream, &PulseAudioOutput::streamWantsData, m_playback);
 
         const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat, m_server);
+        qCDebug(log::sound) << "stream:" << m_playback->clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
+                            << sampleFormat.channels << "channels, target" << attributes.tlength << "bytes"
+                            << (loop ? "looping" : "once");
         if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, kStreamFlags, nullptr, nullptr) < 0)
             endPlayback();
     }
@@ -302,6 +308,7 @@ private:
                 output->m_serverQuery = output->m_pa->context_get_server_info(context, &PulseAudioOutput::serverNamed, output);
             output->serve();
         } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            qCDebug(log::sound) << "the connection to the sound server failed or ended, state" << int(state);
             output->m_waiting.reset();
         }
     }
@@ -313,6 +320,8 @@ private:
         // no name gets PipeWire's buffering, the safe side.
         const bool pulseAudio = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
         output->m_server = pulseAudio ? SoundServer::PulseAudio : SoundServer::PipeWire;
+        qCDebug(log::sound) << "connected to" << (info && info->server_name ? info->server_name : "a nameless server")
+                            << (pulseAudio ? "(PulseAudio's buffering)" : "(PipeWire's buffering)");
         output->m_pa->operation_unref(output->m_serverQuery);
         output->m_serverQuery = nullptr;
         output->serve();

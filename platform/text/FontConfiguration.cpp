@@ -1,5 +1,7 @@
 #include "platform/text/FontConfiguration.h"
 
+#include "platform/Diagnostics.h"
+
 #include <fontconfig/fontconfig.h>
 
 namespace platform {
@@ -25,9 +27,11 @@ void setUpFontConfiguration()
     // Without a cache directory fontconfig adds one of its own; that case is left to it.
     if (!FcConfigParseAndLoad(config, nullptr, FcTrue) || !hasCacheDirectory(config) || !FcConfigBuildFonts(config)
         || !FcConfigSetCurrent(config)) {
+        qCDebug(log::text) << "fonts: left to fontconfig's own set-up";
         FcConfigDestroy(config);
         return;
     }
+    qCDebug(log::text) << "fonts: configured before the first text";
     // The current configuration holds its own reference now.
     FcConfigDestroy(config);
 }

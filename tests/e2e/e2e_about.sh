@@ -28,20 +28,20 @@ fake_xdg_open
 start_program
 note "main window $WIN at $WIN_X,$WIN_Y"
 
-click_command about
+click_control 'نبذة'
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
-click_command about
+click_control 'نبذة'
 # Events are handled in order: once the site press that follows has reached the opener, the
 # second About press has been handled too. The site press also shows the main window usable while
 # the About window is open.
-click_command author
+click_control 'الموقع'
 wait_for 10 "the author's site to be opened" opened_reaches 1
 [[ $(about_windows) == 1 ]] || fail "$(about_windows) About windows after two presses, not one"
 
-click_command library
+click_control 'المكتبة'
 wait_for 10 "the library's site to be opened" opened_reaches 2
-click_command seminary
+click_control 'الحوزة'
 wait_for 10 "the seminary's site to be opened" opened_reaches 3
 
 window_geometry "$ABOUT"
@@ -55,8 +55,7 @@ screenshot about
 colours_in "$SHOT" "$(client_region 12 12 96 140)"
 ((COLOURS > 200)) || fail "the portrait's place shows only $COLOURS colours"
 
-portrait_centre
-click_at "$X" "$Y" "$ABOUT"
+click_control 'صورة المبرمج' "$ABOUT"
 wait_for 10 "the portrait's site to be opened" opened_reaches 4
 [[ $(about_windows) == 1 ]] || fail "the About window did not stay open after the portrait's click"
 
@@ -66,7 +65,7 @@ $(cat "$OPENED")
 expected:
 $expected"
 
-click_command exit
+click_control 'خروج'
 find_window "$FAREWELL_TITLE"
 BOX=$FOUND
 screenshot farewell

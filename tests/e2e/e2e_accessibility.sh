@@ -134,7 +134,7 @@ if grep -qP '[\x{2066}-\x{2069}]' "$PROGRAM_LOG"; then fail "stderr carries isol
 press_key Return "$BOX"
 
 # The About window: credits in reading order, the portrait's name; Escape closes it.
-click_command about
+click_control 'نبذة'
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
 atspi <<'PY' || fail "the About window's accessible tree"
@@ -152,7 +152,7 @@ about_gone() { ! rig_visible_window "$ABOUT_TITLE"; }
 wait_for 10 "Escape to close the About window" about_gone
 
 # The farewell box: its button in Arabic too.
-click_command exit
+click_control 'خروج'
 find_window "$FAREWELL_TITLE"
 BOX=$FOUND
 screenshot farewell-box

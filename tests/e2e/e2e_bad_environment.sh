@@ -18,10 +18,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/bad_input.sh"
 rig_begin "$1" 290
 rig_require sox setpriv dbus-daemon
 
-# The middle of the author's site button, in client pixels (at 6000,855 twips in Frame1's command
-# row, itself at 120,5160).
-AUTHOR_BUTTON=(436 436)
-
 start_xvfb
 start_tray
 TRAY_PID=$RIG_PID
@@ -96,7 +92,7 @@ fi
 
 # No xdg-open anywhere on the program's PATH: the site button does nothing, the lessons go on.
 start_in "$RIG_TMP/no-opener" env PATH=/nonexistent
-click_at "${AUTHOR_BUTTON[@]}"
+click_control 'الموقع'
 sleep 1
 teaches A "no xdg-open"
 [[ ! -s $OPENED ]] || fail "no xdg-open: an opener was reached: $(cat "$OPENED")"
@@ -341,7 +337,7 @@ note "a session bus frozen at start: teaches"
 start_accessibility
 start_in "$RIG_TMP/normal-close"
 teaches A "before the normal close"
-click_at 504 436
+click_control 'خروج'
 poll 10 second_window || fail "a normal close: no farewell box came"
 press_key Return "$BOX"
 wait_program_end 30

@@ -19,7 +19,7 @@ screenshot main-2x
 MAIN_SHOT=$SHOT
 
 # The About button, in device pixels.
-command_centre about
+control_centre 'نبذة'
 click_at $((2 * X)) $((2 * Y))
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
@@ -29,10 +29,11 @@ window_geometry "$ABOUT"
 screenshot about-2x
 ABOUT_SHOT=$SHOT
 
-# The portrait's picture starts inside the box's border, at 10,10, in device pixels 20,20. The
+# The portrait's picture starts inside the box's 2-pixel border, at 10,10, in device pixels 20,20. The
 # box's inside is 149 pixels high, so the picture's last rows are cut: compare the top 296 rows
 # of its 300.
-convert "$SHOT" -crop "$(client_region $((2 * (PORTRAIT_X + PORTRAIT_BORDER))) $((2 * (PORTRAIT_Y + PORTRAIT_BORDER))) 200 296)" \
+control_rect 'صورة المبرمج'
+convert "$SHOT" -crop "$(client_region $((2 * (CONTROL_X + 2))) $((2 * (CONTROL_Y + 2))) 200 296)" \
     +repage "$RIG_TMP/shown.png"
 convert "$ASSETS/portrait@2x.png" -crop 200x296+0+0 +repage "$RIG_TMP/sharp.png"
 convert "$ASSETS/portrait.png" -scale 200% -crop 200x296+0+0 +repage "$RIG_TMP/doubled.png"

@@ -44,7 +44,7 @@ MAIN=$WIN
 sized "$MAIN" "${MAIN_W}x$MAIN_H" || fail "the main window starts at ${WIN_W}x${WIN_H}, not ${MAIN_W}x$MAIN_H"
 expect_not_maximized "$MAIN" "${MAIN_W}x$MAIN_H" "main window"
 
-click_command about
+click_control 'نبذة'
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
 sized "$ABOUT" "${ABOUT_W}x$ABOUT_H" || fail "the About window starts at ${WIN_W}x${WIN_H}, not ${ABOUT_W}x$ABOUT_H"

@@ -35,7 +35,7 @@ press_second() {
     local first=$1 args=() i letter LETTERS=ABCDEFGHIJKLMNOPQRSTUVWXYZ
     for ((i = 0; i < PER_SECOND; i++)); do
         letter=${LETTERS:$(((first + i) % 26)):1}
-        key_centre "$letter"
+        control_centre "$letter"
         args+=(mousemove --window "$WIN" "$X" "$Y" click 1)
     done
     if ! timeout 60 xdotool "${args[@]}"; then

@@ -37,8 +37,7 @@ for seconds in 0.03 1.5; do
     sox -n -r 22050 -c 1 -b 16 "$APP/a.wav" synth "$seconds" sine 440 vol 0.5 || fail "sox cannot write the tone"
     start_program
     mark=$(recording_mark)
-    # Letter A: the keypad frame's first key.
-    click_at 36 372
+    click_letter A
     sleep 2.5
     loud_stretch "$mark"
     stop_program

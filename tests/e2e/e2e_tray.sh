@@ -2,7 +2,8 @@
 # The notification-area icon in the real program under X. Without a tray host the program starts,
 # shows its window, gives a lesson and ends as usual. With one (trayer), the portrait docks in the
 # host's panel as the program's XEmbed client, hovering shows the tip, clicks on the icon change
-# nothing, and once the program has ended the icon is gone from the panel.
+# nothing, and once the program has ended the icon is gone from the panel. On the way, the rooms'
+# diagnostics: silent by default, and each room's category speaks when Qt's logging rules ask.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
 rig_begin "$1" 120
@@ -14,7 +15,7 @@ no_reported_errors() {
 }
 
 end_program() {
-    click_command exit
+    click_control 'خروج'
     find_window "$FAREWELL_TITLE"
     press_key Return "$FOUND"
     wait_program_end 10
@@ -41,8 +42,25 @@ frame_changed() {
 }
 poll 10 frame_changed || fail "without a tray host the letter A shows no picture (difference $DIFF); $SHOT"
 no_reported_errors
+! grep -q '^tarbalun\.' "$PROGRAM_LOG" || fail "diagnostics without being asked: $(grep '^tarbalun\.' "$PROGRAM_LOG")"
 end_program
 note "without a tray host: started, gave a lesson and ended with status 0"
+
+# The diagnostics, asked for: a line from each room the start and a lesson go through (the tray's
+# room speaks only to a D-Bus tray, which this case has none of).
+RIG_RUN_WITH=(env 'QT_LOGGING_RULES=tarbalun.*.debug=true')
+start_program
+click_letter A
+rooms_spoke() {
+    local room
+    for room in text runtime forms pictures sound; do
+        grep -q "^tarbalun\.$room: " "$PROGRAM_LOG" || return 1
+    done
+}
+poll 10 rooms_spoke || fail "the diagnostics asked for do not come from every room: $(grep '^tarbalun\.' "$PROGRAM_LOG")"
+end_program
+RIG_RUN_WITH=()
+note "diagnostics: one category a room, on when asked"
 
 # With a notification area.
 start_tray

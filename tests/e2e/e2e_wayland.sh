@@ -13,8 +13,8 @@ rig_begin "$1" 90
 
 
 # The H key, where the focus starts, with its ring and a margin.
-key_centre H
-FOCUS_RING="rectangle $((X - KEY_W / 2 - 4)),$((Y - KEY_H / 2 - 4)) $((X + KEY_W / 2 + 4)),$((Y + KEY_H / 2 + 4))"
+control_rect H
+FOCUS_RING="rectangle $((CONTROL_X - 4)),$((CONTROL_Y - 4)) $((CONTROL_X + CONTROL_W + 4)),$((CONTROL_Y + CONTROL_H + 4))"
 
 # The reference: the client area on X11, reached through Qt's fallback.
 start_xvfb

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The main window as the window system sees it: mapped, centred on the screen, its client area
-# (layout.sh), a maximize function and button that the window manager is told to withhold, and an
+# (MAIN_W x MAIN_H), a maximize function and button that the window manager is told to withhold, and an
 # empty picture frame at start that shows only the skin's paper and hint.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh

@@ -92,24 +92,40 @@ void TestForm1::controlTree_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<int>("pointer");
+    QTest::addColumn<bool>("letterKey");
 
-    // Pixels are the layout's twips divided by 15. The letter buttons are the catalogue's own
-    // table (tst_showletter).
+    // Pixels are the layout's twips divided by 15.
     // clang-format off
-    QTest::newRow("Pic1") << "Pic1" << "Form1" << QRect(8, 8, 537, 337) << "" << "" << 0;
-    QTest::newRow("Img1") << "Img1" << "Pic1" << QRect(0, 0, 537, 337) << "" << "" << 0;
-    QTest::newRow("Frame1") << "Frame1" << "Form1" << QRect(8, 344, 537, 113) << "" << "" << 0;
+    QTest::newRow("Pic1") << "Pic1" << "Form1" << QRect(8, 8, 537, 337) << "" << "" << 0 << false;
+    QTest::newRow("Img1") << "Img1" << "Pic1" << QRect(0, 0, 537, 337) << "" << "" << 0 << false;
+    QTest::newRow("Frame1") << "Frame1" << "Form1" << QRect(8, 344, 537, 113) << "" << "" << 0 << false;
     QTest::newRow("Command10") << "Command10" << "Frame1" << QRect(208, 80, 57, 25) << "نبذة"
-                               << "حول البرنامج والمبرمج" << 14;
+                               << "حول البرنامج والمبرمج" << 14 << false;
     QTest::newRow("Command13") << "Command13" << "Frame1" << QRect(272, 80, 57, 25) << "الحوزة"
-                               << "طلب العلم فريضة" << 14;
+                               << "طلب العلم فريضة" << 14 << false;
     QTest::newRow("Command12") << "Command12" << "Frame1" << QRect(336, 80, 57, 25) << "المكتبة"
-                               << "الكتاب خير جليس" << 14;
+                               << "الكتاب خير جليس" << 14 << false;
     QTest::newRow("Command11") << "Command11" << "Frame1" << QRect(400, 80, 57, 25) << "الموقع"
-                               << "لا تبخل علينا بزيارتك" << 14;
+                               << "لا تبخل علينا بزيارتك" << 14 << false;
     QTest::newRow("Command14") << "Command14" << "Frame1" << QRect(464, 80, 65, 25) << "خروج"
-                               << "زنكلوني يقول: رافقتك السلامة" << 12;
+                               << "زنكلوني يقول: رافقتك السلامة" << 12 << false;
+
+    // The keypad as it shows, row by row from the left: each key's designer name. The names do
+    // not follow the alphabet. A key is 615 × 375 twips at 120 + 720 × column, 240 + 480 × row.
+    const QStringList keypad[] = {
+        {"Command8", "Command7", "Command6", "Command5", "Command4", "Command3", "Command2", "Command1",
+         "Command17", "Command16", "Command15"},
+        {"Command9", "Command18", "Command19", "Command20", "Command21", "Command22", "Command23", "Command24",
+         "Command25", "Command26", "Command27"},
+        {"Command28", "Command29", "Command30", "Command31"},
+    };
     // clang-format on
+    char letter = 'A';
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < keypad[row].size(); ++column, ++letter)
+            QTest::newRow(qPrintable(QString(QChar(letter))))
+                << keypad[row][column] << "Frame1" << QRect(8 + 48 * column, 16 + 32 * row, 41, 25)
+                << QString(QChar(letter)) << "" << 0 << true;
 }
 
 void TestForm1::controlTree()
@@ -120,6 +136,7 @@ void TestForm1::controlTree()
     QFETCH(QString, caption);
     QFETCH(QString, toolTip);
     QFETCH(int, pointer);
+    QFETCH(bool, letterKey);
     Form1 form;
     form.Show();
     auto* control = form.findChild<QWidget*>(name);
@@ -136,7 +153,15 @@ void TestForm1::controlTree()
     QCOMPARE(control->toolTip(), toolTip);
     QCOMPARE(int(platform::mousePointer(control)), pointer);
     // Only the letters carry a font of their own; everything else shows the window's.
-    QCOMPARE(control->font(), form.font());
+    if (letterKey) {
+        const QFont font = control->font();
+        QCOMPARE(font.family(), QStringLiteral("Times New Roman"));
+        QCOMPARE(font.pointSize(), 12);
+        QCOMPARE(font.weight(), QFont::Bold);
+        QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+    } else {
+        QCOMPARE(control->font(), form.font());
+    }
 }
 
 void TestForm1::controlSet()

@@ -1,5 +1,5 @@
 #include "main_window/Form1.h"
-#include "main_window/LetterCatalogue.h"
+#include "main_window/Form1Design.h"
 #include "platform/forms/ImageView.h"
 #include "platform/forms/PictureBox.h"
 #include "support/LessonWindow.h"

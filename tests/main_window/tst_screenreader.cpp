@@ -1,6 +1,6 @@
 #include "main_window/Announcer.h"
 #include "main_window/Form1.h"
-#include "main_window/LetterCatalogue.h"
+#include "main_window/Form1Design.h"
 #include "support/LessonWindow.h"
 
 #include <QAccessible>

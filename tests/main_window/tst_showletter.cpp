@@ -1,7 +1,6 @@
 #include "main_window/Form1.h"
-#include "main_window/LetterCatalogue.h"
+#include "main_window/Form1Design.h"
 #include "platform/forms/ImageView.h"
-#include "platform/forms/MousePointer.h"
 #include "support/Fixtures.h"
 #include "support/RecordingAudioOutput.h"
 #include "support/SoundFiles.h"
@@ -22,8 +21,8 @@ class TestShowLetter : public QObject {
 private slots:
     void init();
     void cleanup();
-    void catalogue_data();
-    void catalogue();
+    void eachKeyReachesItsOwnFiles_data();
+    void eachKeyReachesItsOwnFiles();
     void pictureFillsTheFrame_data();
     void pictureFillsTheFrame();
     void sameLetterTwiceReadsBothFilesAgain();
@@ -90,69 +89,29 @@ void TestShowLetter::press(const char* button)
     control->click();
 }
 
-void TestShowLetter::catalogue_data()
+void TestShowLetter::eachKeyReachesItsOwnFiles_data()
 {
     QTest::addColumn<QString>("letter");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("column");
-    QTest::addColumn<int>("tabIndex");
-
-    // clang-format off
-    const struct {
-        const char* letter;
-        const char* button;
-        int row, column, tabIndex;
-    } rows[] = {
-        {"A", "Command8", 0, 0, 8},    {"B", "Command7", 0, 1, 7},    {"C", "Command6", 0, 2, 6},
-        {"D", "Command5", 0, 3, 5},    {"E", "Command4", 0, 4, 4},    {"F", "Command3", 0, 5, 3},
-        {"G", "Command2", 0, 6, 2},    {"H", "Command1", 0, 7, 1},    {"I", "Command17", 0, 8, 17},
-        {"J", "Command16", 0, 9, 16},  {"K", "Command15", 0, 10, 15}, {"L", "Command9", 1, 0, 18},
-        {"M", "Command18", 1, 1, 19},  {"N", "Command19", 1, 2, 20},  {"O", "Command20", 1, 3, 21},
-        {"P", "Command21", 1, 4, 22},  {"Q", "Command22", 1, 5, 23},  {"R", "Command23", 1, 6, 24},
-        {"S", "Command24", 1, 7, 25},  {"T", "Command25", 1, 8, 26},  {"U", "Command26", 1, 9, 27},
-        {"V", "Command27", 1, 10, 28}, {"W", "Command28", 2, 0, 29},  {"X", "Command29", 2, 1, 30},
-        {"Y", "Command30", 2, 2, 31},  {"Z", "Command31", 2, 3, 32},
-    };
-    // clang-format on
-    for (const auto& row : rows)
-        QTest::newRow(row.letter) << row.letter << row.button << row.row << row.column << row.tabIndex;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        QTest::newRow(std::string(1, letter).c_str()) << QString(QChar(letter));
 }
 
-void TestShowLetter::catalogue()
+void TestShowLetter::eachKeyReachesItsOwnFiles()
 {
     QFETCH(QString, letter);
-    QFETCH(QString, button);
-    QFETCH(int, row);
-    QFETCH(int, column);
-    QFETCH(int, tabIndex);
 
-    const auto entries = std::count_if(kLetterCatalogue.begin(), kLetterCatalogue.end(),
-                                       [&](const LetterEntry& e) { return QChar(e.letter) == letter[0]; });
-    QCOMPARE(entries, 1);
-    const LetterEntry& entry = *std::find_if(kLetterCatalogue.begin(), kLetterCatalogue.end(),
-                                             [&](const LetterEntry& e) { return QChar(e.letter) == letter[0]; });
-    QCOMPARE(QString::fromLatin1(entry.button), button);
-    QCOMPARE(entry.row, row);
-    QCOMPARE(entry.column, column);
-    QCOMPARE(entry.tabIndex, tabIndex);
+    // The key as the user finds it: the keypad's button of that caption, whatever its name.
+    QPushButton* control = nullptr;
+    for (auto* key : m_form->findChild<QGroupBox*>("Frame1")->findChildren<QPushButton*>())
+        if (key->text() == letter) {
+            QVERIFY2(!control, "two keys show the same letter");
+            control = key;
+        }
+    QVERIFY(control);
+    const LetterEntry& entry = kLetterCatalogue[size_t(letter[0].unicode() - u'A')];
+    QCOMPARE(QChar(entry.letter), letter[0]);
     QCOMPARE(entry.pictureFile(), letter + ".jpg");
     QCOMPARE(entry.soundFile(), letter.toLower() + ".wav");
-
-    // The button as the window made it, skin on: left 120 + 720 × column, top 240 + 480 × row,
-    // 615 × 375 twips, in pixels.
-    auto* control = m_form->findChild<QPushButton*>(button);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget(), m_form->findChild<QGroupBox*>("Frame1"));
-    QCOMPARE(control->text(), letter);
-    QCOMPARE(control->geometry(), QRect(8 + 48 * column, 16 + 32 * row, 41, 25));
-    const QFont font = control->font();
-    QCOMPARE(font.family(), QStringLiteral("Times New Roman"));
-    QCOMPARE(font.pointSize(), 12);
-    QCOMPARE(font.weight(), QFont::Bold);
-    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
-    QCOMPARE(control->toolTip(), QString());
-    QCOMPARE(platform::mousePointer(control), platform::MousePointer::Default);
 
     // Every letter's files lie side by side; the button must reach its own.
     for (int i = 0; i < 26; ++i) {

@@ -12,8 +12,9 @@
 # cases run side by side and leave nothing behind. Every process the rig starts is kept by its pid
 # and stopped by one trap when the case ends: passed, failed, interrupted or out of time.
 # Screenshots stay in <build>/e2e-shots/<case>/; logs stay in a temp dir that goes with the case
-# (RIG_KEEP=1 keeps it and prints where). Where the program's windows and controls lie is
-# layout.sh's table, which the rig sources.
+# (RIG_KEEP=1 keeps it and prints where). Where the program's controls lie comes from the windows'
+# own tables: the build writes them out as tests/rig/controls.sh (print_layout.cpp), which rig_begin
+# sources, and a case finds a control by its accessible name (a caption, mostly) or its designer name.
 #
 # Case and processes
 #   rig_begin BUILD [SECONDS]  private temp dirs and environment, the trap, the case's time limit
@@ -40,7 +41,9 @@
 #   colours_in PNG GEOMETRY    sets COLOURS to the number of distinct colours in that part of the image.
 #   difference PNG PNG GEOMETRY   sets DIFF to the normalised RMS difference (0..1) of that part.
 #   frame_shows FILE           status 0 when the picture frame (FRAME_X, FRAME_Y, FRAME_W, FRAME_H in
-#                              WIN's client area) shows FILE stretched over it; sets FRAME_DIFF.
+#                              WIN's client area: Pic1's place) shows FILE stretched over it; sets
+#                              FRAME_DIFF. FRAME_INNER_X, _Y, _W, _H: the part clear of any border
+#                              the skin may draw.
 #   expect_picture FILE [WHY]  frame_shows within 10 s, or fail.
 # Functions that find or measure set variables instead of printing: a failure inside a command
 # substitution would end only the substitution, not the case.
@@ -85,9 +88,15 @@
 #                              that title, or fails after SECONDS (default 10).
 #   window_geometry [ID]       sets WIN_X, WIN_Y (client area, screen coordinates), WIN_W, WIN_H
 #                              and WIN_MAP (IsViewable, IsUnMapped...) of ID (default WIN).
+#   MAIN_W, MAIN_H, ABOUT_W, ABOUT_H   the two windows' client areas at scale 1, as the cases expect
+#                              them (figures of the rig's own, which the cases check the program by).
+#   control_rect NAME          sets CONTROL_X, CONTROL_Y, CONTROL_W, CONTROL_H to the place of the
+#                              control of that accessible name ("نبذة", "H", "صورة المبرمج") or
+#                              designer name (Pic1), in its window's client area at scale 1.
+#   control_centre NAME        sets X, Y to the middle of that control.
 #   click_at X Y [ID]          clicks the left button at client position X,Y of ID (default WIN).
+#   click_control NAME [ID]    clicks the middle of the control of that name in ID (default WIN).
 #   click_letter L             clicks the main window's key of capital letter L.
-#   click_command NAME         clicks a button of the main window's command row (layout.sh).
 #   press_key KEY [ID]         focuses ID (default WIN) and presses KEY (xdotool's key names).
 #   press_keycode CODE [HELD...]  presses the physical key CODE (evdev key code: a 38, b 56, Return
 #                              36, Right 114) through XTEST while the keys HELD are down (Shift 50);
@@ -115,8 +124,10 @@
 #   wait_program_end SECONDS   waits for the program to end; sets PROGRAM_STATUS.
 #   stop_program               ends the program (TERM) and waits for it, so that another can start.
 
-# shellcheck source=tests/rig/layout.sh
-source "$(dirname "${BASH_SOURCE[0]}")/layout.sh"
+# The two windows' client areas (8250 x 6930 and 3930 x 2520 twips, fifteen to a pixel).
+MAIN_W=550 MAIN_H=462
+ABOUT_W=262 ABOUT_H=168
+declare -A RIG_CONTROL=() RIG_NAMED=()
 
 RIG_MAIN_TITLE='برنامج: تعليم طربلون'
 RIG_PIDS=()
@@ -177,6 +188,7 @@ rig_begin() {
         exit 77
     fi
     [[ -x ${RIG_PROGRAM:-$RIG_BUILD/tarbalun} ]] || fail "no program at ${RIG_PROGRAM:-$RIG_BUILD/tarbalun}: build first"
+    rig_load_controls
 
     RIG_TMP=$(mktemp -d -t "tarbalun-$RIG_CASE.XXXXXX") || fail "cannot make a temp dir"
     RIG_SHOTS=$RIG_BUILD/e2e-shots/$RIG_CASE
@@ -897,15 +909,36 @@ colours_in() {
     [[ $COLOURS =~ ^[0-9]+$ ]] || fail "cannot count the colours of $1: $COLOURS"
 }
 
-click_letter() {
-    key_centre "$1"
-    click_at "$X" "$Y"
+rig_load_controls() {
+    local controls=$RIG_BUILD/tests/rig/controls.sh
+    [[ -s $controls ]] || fail "no $controls: build first"
+    # shellcheck source=/dev/null
+    source "$controls"
+    control_rect Pic1
+    FRAME_X=$CONTROL_X FRAME_Y=$CONTROL_Y FRAME_W=$CONTROL_W FRAME_H=$CONTROL_H
+    # The skin's border is at most four pixels wide.
+    FRAME_INNER_X=$((FRAME_X + 4)) FRAME_INNER_Y=$((FRAME_Y + 4))
+    FRAME_INNER_W=$((FRAME_W - 8)) FRAME_INNER_H=$((FRAME_H - 8))
 }
 
-click_command() {
-    command_centre "$1"
-    click_at "$X" "$Y"
+control_rect() {
+    local name=${RIG_NAMED[$1]:-$1}
+    [[ -n ${RIG_CONTROL[$name]:-} ]] || fail "no control called '$1' in the windows' layout"
+    read -r CONTROL_X CONTROL_Y CONTROL_W CONTROL_H <<<"${RIG_CONTROL[$name]}"
 }
+
+control_centre() {
+    control_rect "$1"
+    X=$((CONTROL_X + CONTROL_W / 2))
+    Y=$((CONTROL_Y + CONTROL_H / 2))
+}
+
+click_control() {
+    control_centre "$1"
+    click_at "$X" "$Y" "${2:-$WIN}"
+}
+
+click_letter() { click_control "$1"; }
 
 # The picture is stretched over the frame's outer size and shows inside its border, whose width is
 # the skin's: the first comparison tries each width the skin might give and keeps the one that

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "main_window/Form1.h"
-#include "main_window/LetterCatalogue.h"
+#include "main_window/Form1Design.h"
 #include "support/Fixtures.h"
 #include "support/RecordingAudioOutput.h"
 #include "support/SoundFiles.h"
