@@ -1,13 +1,29 @@
 #include "platform/sound/SoundPlayer.h"
 
+#include "platform/Replaceable.h"
 #include "platform/ThreadName.h"
 #include "platform/sound/SndfileLibrary.h"
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <utility>
 
 namespace platform {
+namespace {
+
+bool postQueued(QObject* context, std::function<void()> call)
+{
+    return QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+}
+
+Replaceable<PostFunction>& post()
+{
+    static Replaceable<PostFunction> function(postQueued);
+    return function;
+}
+
+} // namespace
 
 SoundPlayer::SoundPlayer()
     : m_output(makeDeviceAudioOutput())
@@ -51,44 +67,47 @@ void SoundPlayer::prepareInBackground()
 
 void SoundPlayer::cancelDecoding()
 {
-    ++m_generation;
-    if (m_decoder.joinable()) {
-        m_cancelled->store(true);
-        m_decoder.join();
-    }
+    m_decoding.reset();
+    // The worker's thread is joined: a sound it posted before it was cut still waits among the
+    // application's events, and is dropped there.
+    QCoreApplication::removePostedEvents(&m_receiver, QEvent::MetaCall);
 }
 
 void SoundPlayer::decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop,
                                  std::function<void(std::chrono::milliseconds)> started)
 {
     cancelDecoding();
-    m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_decoder = std::thread([this, reader = std::move(reader), path, cancelled = m_cancelled, loop,
-                             started = std::move(started), generation = m_generation]() mutable {
-        nameThisThread("tarbalun-decode");
-        std::shared_ptr<const PcmClip> clip = readQuietly(path, [&] { return reader->read(cancelled.get()); });
-        reader.reset();
-        // clang-format off
-        readQuietly(path, [&] {
-            QMetaObject::invokeMethod(&m_receiver, [this, clip = std::move(clip), loop, started = std::move(started),
-                                                    generation] {
-                // A newer call has cancelled this one, and its result is dropped.
-                if (generation != m_generation)
-                    return;
-                m_decoder.join();
-                const bool played = clip && output().play(clip, loop);
-                started(played ? clip->length() : std::chrono::milliseconds(0));
-            }, Qt::QueuedConnection);
-            return nullptr;
-        });
-        // clang-format on
-    });
+    // Runs on the worker's thread; the call it posts runs on the application's.
+    DecodeWorker::Deliver deliver = [this, loop, started = std::move(started)](std::shared_ptr<const PcmClip> clip) {
+        return post()(&m_receiver, [this, clip = std::move(clip), loop, started] { playDecoded(clip, loop, started); });
+    };
+    m_decoding = std::make_unique<DecodeWorker>(std::move(reader), path, std::move(deliver));
+}
+
+void SoundPlayer::playDecoded(const std::shared_ptr<const PcmClip>& clip, bool loop,
+                              const std::function<void(std::chrono::milliseconds)>& started)
+{
+    // Posting is the worker's last act, so its thread is ending: letting it go joins at once.
+    m_decoding.reset();
+    const bool played = clip && output().play(clip, loop);
+    started(played ? clip->length() : std::chrono::milliseconds(0));
 }
 
 void SoundPlayer::finishPreparing()
 {
     if (m_preparer.joinable())
         m_preparer.join();
+}
+
+PostFunction replacePost(PostFunction function)
+{
+    return post().replace(std::move(function));
+}
+
+void reportSilence(const QByteArray& path, const char* reason)
+{
+    std::fprintf(stderr, "tarbalun: تشغيل الصوت «%s»: %s\n", path.constData(), reason);
+    std::fflush(stderr);
 }
 
 SoundPlayer& soundPlayer()

@@ -1,18 +1,18 @@
 #pragma once
 
-// The player behind sndPlaySoundA: the output, the thread that prepares it, and the thread that
-// decodes a long sound. It lives on the application's thread; every thread it starts is joined
-// before it touches the output again. It knows nothing of flags: the facade (SndPlaySound.h)
-// decides what to play and how.
+// The player behind sndPlaySoundA: the output, the thread that prepares it, and the worker that
+// decodes a long sound (DecodeWorker.h). It lives on the application's thread; every thread it
+// starts is joined before it touches the output again. It knows nothing of flags: the facade
+// (SndPlaySound.h) decides what to play and how.
 
 #include "platform/sound/AudioOutput.h"
+#include "platform/sound/DecodeWorker.h"
 #include "platform/sound/SoundFile.h"
 
 #include <QByteArray>
 #include <QObject>
 
-#include <atomic>
-#include <cstdio>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,23 +38,35 @@ public:
     void cancelDecoding();
     // `path` names the file in the line on stderr should the reading fail. `started` is told on
     // the application's thread the length of the sound as it starts, or zero when it cannot play;
-    // nothing when a newer call cuts this one first.
+    // nothing when a newer call cuts this one first, or when the decoded sound cannot be brought
+    // back to the application's thread (stderr says so).
     void decodeThenPlay(std::unique_ptr<SoundFileReader> reader, const QByteArray& path, bool loop,
                         std::function<void(std::chrono::milliseconds)> started);
-    bool decoding() const { return m_decoder.joinable(); }
+    // Whether a sound being decoded may still reach the output.
+    bool decoding() const { return m_decoding && !m_decoding->undelivered(); }
 
 private:
     void finishPreparing();
+    void playDecoded(const std::shared_ptr<const PcmClip>& clip, bool loop,
+                     const std::function<void(std::chrono::milliseconds)>& started);
 
     std::unique_ptr<AudioOutput> m_output;
     bool m_prepared = false;
     std::thread m_preparer;
-    std::thread m_decoder;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
-    quint64 m_generation = 0;
-    // Brings a decoded sound back to the application's thread.
+    // Receives the decoded sound on the application's thread; it holds nothing but the current
+    // worker's post.
     QObject m_receiver;
+    std::unique_ptr<DecodeWorker> m_decoding;
 };
+
+// For tests: how a decoded sound is posted back to the application's thread, from the decoding
+// thread; false or an exception when it cannot be. An empty function brings back Qt's queued call.
+// Returns the function it replaces.
+using PostFunction = std::function<bool(QObject* context, std::function<void()> call)>;
+PostFunction replacePost(PostFunction post);
+
+// Says on stderr, for whoever looks after the computer, why a sound plays as silence.
+void reportSilence(const QByteArray& path, const char* reason);
 
 // Runs `read` (opening or decoding a sound) and gives its result. A sound that cannot be read for
 // want of memory, or for any other failure of the reader, plays as silence, as a missing sound
@@ -70,8 +82,7 @@ auto readQuietly(const QByteArray& path, Read read) noexcept -> decltype(read())
         reason = "الذاكرة لا تكفي لفكّ الصوت";
     } catch (...) {
     }
-    std::fprintf(stderr, "tarbalun: تشغيل الصوت «%s»: %s\n", path.constData(), reason);
-    std::fflush(stderr);
+    reportSilence(path, reason);
     return nullptr;
 }
 

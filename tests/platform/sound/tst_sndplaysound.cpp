@@ -1,4 +1,5 @@
 #include "platform/sound/SndPlaySound.h"
+#include "platform/sound/SoundPlayer.h"
 #include "support/Fixtures.h"
 #include "support/NullSinkServer.h"
 #include "support/RecordingAudioOutput.h"
@@ -7,13 +8,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace platform::winmm;
@@ -23,7 +27,31 @@ namespace {
 // Allocations of at least this many bytes fail while it is not zero: memory running short, as it
 // does for a long sound on a machine under pressure.
 std::atomic<size_t> g_refuseAllocationsFrom{0};
+
+// How the post that brings a decoded sound back to the application's thread fails.
+enum class PostFailure { OutOfMemory,
+                         Throws,
+                         Refused };
+
+// Runs waitForDecoding() with a deadline: should it still wait by then, a null call cuts the
+// decoding so that the wait ends, and the caller fails instead of hanging.
+bool waitForDecodingWithin(std::chrono::milliseconds deadline)
+{
+    bool cut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&cut] {
+        cut = true;
+        sndPlaySoundA(nullptr, 0);
+    });
+    watchdog.start(deadline);
+    waitForDecoding();
+    return !cut;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(PostFailure)
 
 void* operator new(std::size_t size)
 {
@@ -68,6 +96,8 @@ private slots:
     void readerOutOfMemoryIsSilence();
     void newCallCutsASoundStillDecoding_data();
     void newCallCutsASoundStillDecoding();
+    void soundThatCannotBePostedBackLeavesNothingWaiting_data();
+    void soundThatCannotBePostedBackLeavesNothingWaiting();
     void longSoundHasNoGapWhileTheWindowIsBusy();
     void serverThatGoesAndComesBackIsFoundOnTheNextPress();
     void soundThreadCarriesItsName();
@@ -366,22 +396,43 @@ void TestSndPlaySound::newCallCutsASoundStillDecoding_data()
 {
     QTest::addColumn<QString>("next");
     QTest::addColumn<int>("seed");
+    // Whether the first sound is decoded and already posted to the application's thread, where
+    // it waits unplayed, when the new call comes.
+    QTest::addColumn<bool>("firstPosted");
 
-    QTest::newRow("a short sound") << "short.wav" << 9;
-    QTest::newRow("another long sound") << "long2.wav" << 10;
-    QTest::newRow("a null path") << QString() << 0;
+    QTest::newRow("a short sound") << "short.wav" << 9 << false;
+    QTest::newRow("another long sound") << "long2.wav" << 10 << false;
+    QTest::newRow("a null path") << QString() << 0 << false;
+    QTest::newRow("a short sound, the first posted") << "short.wav" << 9 << true;
+    QTest::newRow("another long sound, the first posted") << "long2.wav" << 10 << true;
+    QTest::newRow("a null path, the first posted") << QString() << 0 << true;
 }
 
 void TestSndPlaySound::newCallCutsASoundStillDecoding()
 {
     QFETCH(QString, next);
     QFETCH(int, seed);
+    QFETCH(bool, firstPosted);
     QVERIFY(support::writeWav16(path("long.wav"), support::distinctSamples(kLongFrames, 1, 8)));
     QVERIFY(support::writeWav16(path("long2.wav"), support::distinctSamples(kLongFrames, 1, 10)));
     QVERIFY(support::writeWav16(path("short.wav"), support::distinctSamples(50, 1, 9)));
     support::ScopedRecordingOutput output;
+    std::atomic<bool> posted{false};
+    platform::PostFunction real;
+    real = platform::replacePost([&real, &posted](QObject* context, std::function<void()> call) {
+        const bool sent = real(context, std::move(call));
+        posted = true;
+        return sent;
+    });
+    const auto restore = qScopeGuard([&real] { platform::replacePost(std::move(real)); });
 
     sndPlaySoundA(native(path("long.wav")).constData(), SND_ASYNC | SND_NODEFAULT);
+    if (firstPosted) {
+        // Without running the application's events, which would play it.
+        for (int tries = 0; !posted && tries < 1000; ++tries)
+            QThread::msleep(10);
+        QVERIFY(posted);
+    }
     sndPlaySoundA(next.isEmpty() ? nullptr : native(path(next)).constData(), SND_ASYNC | SND_NODEFAULT);
     waitForDecoding();
     // Whatever the first decoding had reached by now, nothing of it may turn up later either.
@@ -394,6 +445,51 @@ void TestSndPlaySound::newCallCutsASoundStillDecoding()
     }
     QCOMPARE(plays.size(), size_t(1));
     QVERIFY(plays[0].clip->samples == support::distinctSamples(next == "short.wav" ? 50 : kLongFrames, 1, seed));
+}
+
+void TestSndPlaySound::soundThatCannotBePostedBackLeavesNothingWaiting_data()
+{
+    QTest::addColumn<PostFailure>("failure");
+
+    QTest::newRow("memory runs out") << PostFailure::OutOfMemory;
+    QTest::newRow("the post throws") << PostFailure::Throws;
+    QTest::newRow("the post is refused") << PostFailure::Refused;
+}
+
+// A long sound whose post back to the application's thread fails is silence: nothing waits for
+// it, and the next long sound decodes, plays and tells its length.
+void TestSndPlaySound::soundThatCannotBePostedBackLeavesNothingWaiting()
+{
+    QFETCH(PostFailure, failure);
+    QVERIFY(support::writeWav16(path("lost.wav"), support::distinctSamples(kLongFrames, 1, 14)));
+    QVERIFY(support::writeWav16(path("long.wav"), support::distinctSamples(kLongFrames, 1, 8)));
+    support::ScopedRecordingOutput output;
+    QObject listener;
+    QList<qint64> lengths;
+    onSoundStarted(&listener, [&lengths](std::chrono::milliseconds length) { lengths << length.count(); });
+
+    {
+        platform::PostFunction real = platform::replacePost([failure](QObject*, std::function<void()>) -> bool {
+            switch (failure) {
+            case PostFailure::OutOfMemory: throw std::bad_alloc();
+            case PostFailure::Throws: throw std::runtime_error("the event queue is gone");
+            case PostFailure::Refused: return false;
+            }
+            return false;
+        });
+        const auto restore = qScopeGuard([&real] { platform::replacePost(std::move(real)); });
+        QCOMPARE(sndPlaySoundA(native(path("lost.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
+        QVERIFY2(waitForDecodingWithin(std::chrono::seconds(10)), "waitForDecoding() waits for a post that failed");
+    }
+    QVERIFY(output.log().plays().empty());
+    QVERIFY(lengths.isEmpty());
+
+    QCOMPARE(sndPlaySoundA(native(path("long.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
+    QVERIFY2(waitForDecodingWithin(std::chrono::seconds(10)), "waitForDecoding() does not return after a failed post");
+    const auto plays = output.log().plays();
+    QCOMPARE(plays.size(), size_t(1));
+    QVERIFY(plays[0].clip->samples == support::distinctSamples(kLongFrames, 1, 8));
+    QCOMPARE(lengths, QList<qint64>{13605});
 }
 
 namespace {
