@@ -61,7 +61,7 @@
 #   start_pipewire             the same through PipeWire: pipewire, wireplumber and pipewire-pulse on
 #                              a private session bus, with one null sink (test_sink, 48 kHz stereo)
 #                              and a silent stream keeping it running; no PulseAudio daemon. Exports
-#                              PULSE_SERVER.
+#                              PULSE_SERVER. Fails at once, with the daemons' log, when one of them ends.
 #   no_audio_server            points PULSE_SERVER at a socket nobody serves.
 #   start_load / stop_load     two busy loops beside the program, as on a busy machine.
 #   start_recorder [MS]        records test_sink's monitor (raw s16le 48 kHz stereo) through a fifo
@@ -205,6 +205,10 @@ rig_begin() {
     export XDG_CONFIG_HOME=$RIG_TMP/home/.config XDG_CACHE_HOME=$RIG_TMP/home/.cache
     export XDG_DATA_HOME=$RIG_TMP/home/.local/share
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER PULSE_SERVER QT_QPA_PLATFORM
+    # Nor a case that starts cases, as bench/run.sh does with start_pulse's variables exported:
+    # pipewire-pulse listens under PULSE_RUNTIME_PATH, pipewire under PIPEWIRE_RUNTIME_DIR, before
+    # XDG_RUNTIME_DIR.
+    unset PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_SINK PULSE_SOURCE PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE
     export PATH=$RIG_TMP/bin:$PATH
     # A client that finds no server must not start one of its own, outside the trap's list.
     printf 'autospawn = no\n' >"$RIG_TMP/client.conf"
@@ -566,13 +570,45 @@ start_pulse() {
         >>"$RIG_TMP/pulse.log" 2>&1
 }
 
-rig_pipewire_sink() { timeout 5 pactl list short sinks 2>/dev/null | grep -qw test_sink; }
-# The session manager makes the only sink the default once it has settled, and links streams to it.
-rig_pipewire_default() { [[ $(timeout 5 pactl get-default-sink 2>/dev/null) == test_sink ]]; }
+# The daemons start_pipewire started, as NAME:PID.
+RIG_PIPEWIRE_DAEMONS=()
 
+rig_pipewire_spawn() {
+    env -u DISPLAY "$1" >>"$RIG_TMP/pipewire.log" 2>&1 &
+    rig_track $!
+    RIG_PIPEWIRE_DAEMONS+=("$1:$!")
+}
+
+# Ends the case at once when a daemon has ended: nothing it was to offer comes any more, and its
+# last words are in the log.
+rig_pipewire_alive() {
+    local daemon
+    for daemon in "${RIG_PIPEWIRE_DAEMONS[@]}"; do
+        rig_ours "${daemon#*:}" ||
+            fail "${daemon%%:*} ended while PipeWire started; its log: $(tail -n 20 "$RIG_TMP/pipewire.log")"
+    done
+}
+
+rig_pipewire_wait() {
+    local seconds=$1 what=$2
+    shift 2
+    poll "$seconds" "$@" ||
+        fail "timed out after $seconds s waiting for $what; the log: $(tail -n 20 "$RIG_TMP/pipewire.log")"
+}
+
+# A socket file exists from its bind, before its listen: a client is sure of an answer only once
+# one has answered. The session manager gives up at once on a refused connection, and then no sink
+# ever becomes the default.
+rig_pipewire_answers() { rig_pipewire_alive && timeout 5 pw-cli info 0 >/dev/null 2>&1; }
+rig_pipewire_pulse_listens() { rig_pipewire_alive && test -S "$XDG_RUNTIME_DIR/pulse/native"; }
+rig_pipewire_sink() { rig_pipewire_alive && timeout 5 pactl list short sinks 2>/dev/null | grep -qw test_sink; }
+# The session manager makes the only sink the default once it has settled, and links streams to it.
+rig_pipewire_default() { rig_pipewire_alive && [[ $(timeout 5 pactl get-default-sink 2>/dev/null) == test_sink ]]; }
+
+# Each step waits for what the next one needs; the time limits only bound a machine that stalls.
 start_pipewire() {
-    rig_require pipewire wireplumber pipewire-pulse pactl pacat parec sox
-    local conf=$XDG_CONFIG_HOME/pipewire/pipewire.conf.d daemon
+    rig_require pipewire wireplumber pipewire-pulse pw-cli pactl pacat parec sox
+    local conf=$XDG_CONFIG_HOME/pipewire/pipewire.conf.d
     mkdir -p "$conf"
     # The server's own null sink, which drives the graph by its timer as a sound card would.
     printf '%s\n' 'context.objects = [' \
@@ -582,19 +618,15 @@ start_pipewire() {
         ']' >"$conf/test-sink.conf"
     # The session manager and the server meet on the session bus.
     start_session_bus
-    env -u DISPLAY pipewire >>"$RIG_TMP/pipewire.log" 2>&1 &
-    rig_track $!
-    # The session manager gives up at once on a server that is not listening yet, as on a machine
-    # whose disk cache is still cold, and then no sink ever becomes the default.
-    wait_for 30 "pipewire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
-    for daemon in wireplumber pipewire-pulse; do
-        env -u DISPLAY "$daemon" >>"$RIG_TMP/pipewire.log" 2>&1 &
-        rig_track $!
-    done
+    RIG_PIPEWIRE_DAEMONS=()
+    rig_pipewire_spawn pipewire
+    rig_pipewire_wait 30 "pipewire to answer" rig_pipewire_answers
+    rig_pipewire_spawn wireplumber
+    rig_pipewire_spawn pipewire-pulse
     export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-    wait_for 30 "pipewire-pulse to offer test_sink" rig_pipewire_sink
-    poll 30 rig_pipewire_default ||
-        fail "test_sink is not the default sink after 30 s: $(tail -n 5 "$RIG_TMP/pipewire.log")"
+    rig_pipewire_wait 30 "pipewire-pulse's socket ${PULSE_SERVER#unix:}" rig_pipewire_pulse_listens
+    rig_pipewire_wait 30 "pipewire-pulse to offer test_sink" rig_pipewire_sink
+    rig_pipewire_wait 30 "the session manager to make test_sink the default sink" rig_pipewire_default
     rig_spawn pacat --playback --device=test_sink --raw --format=s16le --rate=48000 --channels=2 /dev/zero \
         >>"$RIG_TMP/pipewire.log" 2>&1
 }
