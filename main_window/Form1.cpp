@@ -92,10 +92,9 @@ bool isArrow(int key)
 }
 } // namespace
 
-// Each command button's handler, by the button's name.
-void (Form1::*Form1::clickHandler(std::string_view button))()
+Form1::Click Form1::clickHandler(std::string_view button)
 {
-    static constexpr std::pair<std::string_view, void (Form1::*)()> handlers[] = {
+    static constexpr std::pair<std::string_view, Click> handlers[] = {
         {"Command10", &Form1::Command10_Click},
         {"Command11", &Form1::Command11_Click},
         {"Command12", &Form1::Command12_Click},

@@ -42,7 +42,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    static void (Form1::*clickHandler(std::string_view button))();
+    // A command button's handler, by the button's name.
+    using Click = void (Form1::*)();
+    static Click clickHandler(std::string_view button);
 
     void createControls();
     void setTabOrder();

@@ -13,40 +13,6 @@ APP_NAME='طربلون'
 ABOUT_TITLE='حول البرنامج'
 FAREWELL_TITLE='مكتبة زنكلوني للمعلومات الدينية'
 
-# The reading side, shared by every look at the tree: finds the program and walks it.
-cat >"$RIG_TMP/tree.py" <<'PY'
-import sys, time
-import pyatspi
-
-def program(name="طربلون", seconds=15):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    sys.exit("no application named %s on the accessibility bus" % name)
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-def find(root, role=None, name=None, seconds=10):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        for node in walk(root):
-            if (role is None or node.getRole() == role) and (name is None or node.name == name):
-                return node
-        time.sleep(0.2)
-    sys.exit("nothing with role %s and name %r" % (role, name))
-
-def arabic(text):
-    return any("\u0621" <= c <= "\u064a" for c in text)
-PY
-export PYTHONPATH=$RIG_TMP
 
 # A copy of the program without D.jpg, for the error box.
 APP=$RIG_TMP/app
@@ -62,7 +28,7 @@ start_program
 
 atspi "$WORDS" <<'PY' || fail "the main window's accessible tree"
 import sys
-from tree import *
+from atspi_tree import *
 words = {}
 for line in open(sys.argv[1], encoding="utf-8"):
     fields = line.rstrip("\n").split("\t")
@@ -87,7 +53,7 @@ atspi <<'PY' || fail "the frame's description after the lesson C"
 from gi.repository import GLib
 from Xlib import X, display
 from Xlib.ext import xtest
-from tree import *
+from atspi_tree import *
 frame = find(program(), pyatspi.ROLE_IMAGE)
 heard = []
 def on_change(event):
@@ -117,7 +83,7 @@ screenshot error-box
 ERROR_SHOT=$SHOT
 atspi "$APP/D.jpg" <<'PY' || fail "the error box's accessible tree"
 import sys
-from tree import *
+from atspi_tree import *
 app = program()
 box = find(app, pyatspi.ROLE_ALERT) if any(n.getRole() == pyatspi.ROLE_ALERT for n in walk(app)) else None
 box = box or find(app, pyatspi.ROLE_DIALOG)
@@ -138,7 +104,7 @@ click_control 'نبذة'
 find_window "$ABOUT_TITLE"
 ABOUT=$FOUND
 atspi <<'PY' || fail "the About window's accessible tree"
-from tree import *
+from atspi_tree import *
 app = program()
 about = find(app, None, "حول البرنامج")
 lines = about.description.split("\n")
@@ -157,7 +123,7 @@ find_window "$FAREWELL_TITLE"
 BOX=$FOUND
 screenshot farewell-box
 atspi <<'PY' || fail "the farewell box's accessible tree"
-from tree import *
+from atspi_tree import *
 app = program()
 box = find(app, None, "مكتبة زنكلوني للمعلومات الدينية")
 buttons = [n.name for n in walk(box) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]

@@ -115,7 +115,8 @@
 #   start_accessibility        a session D-Bus and the accessibility bus on it; a program started
 #                              afterwards shows its accessible tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
 #   atspi [ARG...]             runs the Python script on stdin with pyatspi under /usr/bin/python3
-#                              (the system's interpreter, which has the binding), bounded to 40 s.
+#                              (the system's interpreter, which has the binding), bounded to 40 s,
+#                              with atspi_tree.py (program, walk, find) on its module path.
 #   atspi_button APP NAME [press]   waits for a push button of that accessible name in the
 #                              application APP on the accessibility bus; with "press", presses it.
 #   press_button NAME          presses the program's button of that accessible name through the
@@ -124,6 +125,7 @@
 #   wait_program_end SECONDS   waits for the program to end; sets PROGRAM_STATUS.
 #   stop_program               ends the program (TERM) and waits for it, so that another can start.
 
+RIG_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The two windows' client areas (8250 x 6930 and 3930 x 2520 twips, fifteen to a pixel).
 MAIN_W=550 MAIN_H=462
 ABOUT_W=262 ABOUT_H=168
@@ -880,7 +882,7 @@ expect_item() {
 }
 
 atspi() {
-    timeout 40 /usr/bin/python3 - "$@"
+    PYTHONPATH=$RIG_DIR${PYTHONPATH:+:$PYTHONPATH} timeout 40 /usr/bin/python3 - "$@"
 }
 
 # install_program: the program's tree as the package lays it out (desktop entry, icons, the command
@@ -902,13 +904,7 @@ atspi_button() {
     atspi "$@" <<'PY'
 import sys, time
 import pyatspi
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
+from atspi_tree import walk
 
 app_name, name = sys.argv[1], sys.argv[2]
 deadline = time.time() + 15
