@@ -9,25 +9,23 @@
 
 #include <array>
 
-using platform::TwipsBox;
-
 struct Form2Design {
     static constexpr const char* kCaption = "حول البرنامج";
     // The window's client area.
-    static constexpr TwipsBox kClient{0, 0, 3930, 2520};
+    static constexpr platform::TwipsBox kClient{0, 0, 3930, 2520};
     // The author's portrait, a picture box with a border, and the frame of credit lines.
-    static constexpr TwipsBox kPictuer1{120, 120, 1575, 2295};
+    static constexpr platform::TwipsBox kPictuer1{120, 120, 1575, 2295};
     static constexpr const char* kPictuer1ToolTip = "حياك الله وبياك";
     // What it is and what it does come first; the greeting of the tool tip follows.
     static constexpr const char* kPictuer1Name = "صورة المبرمج";
     static constexpr const char* kPictuer1Spoken = "يفتح موقع المبرمج في المتصفح، حياك الله وبياك";
-    static constexpr TwipsBox kFrame2{1800, 0, 2055, 2415};
+    static constexpr platform::TwipsBox kFrame2{1800, 0, 2055, 2415};
 };
 
 // A credit line: a label in Frame2.
 struct CreditLine {
     const char* name;
-    TwipsBox box;
+    platform::TwipsBox box;
     int tabIndex;
     bool title;
     const char* text;

@@ -12,18 +12,16 @@
 #include <QString>
 #include <array>
 
-using platform::TwipsBox;
-
 struct Form1Design {
     static constexpr const char* kCaption = "برنامج: تعليم طربلون";
     // The window's client area.
-    static constexpr TwipsBox kClient{0, 0, 8250, 6930};
+    static constexpr platform::TwipsBox kClient{0, 0, 8250, 6930};
     // The picture frame, and the view the lesson's picture is stretched in (inside the frame).
-    static constexpr TwipsBox kPic1{120, 120, 8055, 5055};
-    static constexpr TwipsBox kImg1{0, 0, 8055, 5055};
+    static constexpr platform::TwipsBox kPic1{120, 120, 8055, 5055};
+    static constexpr platform::TwipsBox kImg1{0, 0, 8055, 5055};
     static constexpr int kPic1TabIndex = 9;
     // The keypad frame: the letter keys and the command row lie in it.
-    static constexpr TwipsBox kFrame1{120, 5160, 8055, 1695};
+    static constexpr platform::TwipsBox kFrame1{120, 5160, 8055, 1695};
 };
 
 // One entry per capital letter: which button stands for it, where the button sits on the keypad,
@@ -38,7 +36,7 @@ struct LetterEntry {
     QString pictureFile() const { return QString(QChar(letter)) + QStringLiteral(".jpg"); }
     QString soundFile() const { return QString(QChar(letter).toLower()) + QStringLiteral(".wav"); }
     // The button's place within Frame1: a grid of 720 × 480 twips cells.
-    constexpr TwipsBox box() const { return {120 + 720 * column, 240 + 480 * row, 615, 375}; }
+    constexpr platform::TwipsBox box() const { return {120 + 720 * column, 240 + 480 * row, 615, 375}; }
 };
 
 // Button names do not follow the alphabet; this table is the only mapping.
@@ -59,7 +57,7 @@ inline constexpr std::array<LetterEntry, 26> kLetterCatalogue{{
 // The command row, right of the letters' third row, in the order it shows from left to right.
 struct CommandEntry {
     const char* button; // the button's control name; Form1 has a <name>_Click for each
-    TwipsBox box; // within Frame1
+    platform::TwipsBox box; // within Frame1
     int tabIndex;
     const char* caption;
     const char* toolTip;

@@ -22,7 +22,7 @@ void control(const char* name, const QString& accessibleName, QRect rect)
 
 // A control inside a frame: the frame's place plus the control's place within it, each rounded
 // to pixels on its own, as the window places them.
-QRect within(const TwipsBox& frame, const TwipsBox& box)
+QRect within(const platform::TwipsBox& frame, const platform::TwipsBox& box)
 {
     return platform::twipsRect(box).translated(platform::twipsRect(frame).topLeft());
 }
