@@ -6,7 +6,9 @@
 # the main window after the lesson for A, as the software centres show it.
 # The main window appears; its X window class is the desktop entry's StartupWMClass, in ASCII, and
 # the tray icon carries the same class; the program carries the entry's name as its desktop file
-# name; a click on A shows A's picture from the program's own directory and plays its sound.
+# name; a click on A shows A's picture from the program's own directory and plays its sound. There
+# is no build tree here: where A's key and the picture frame lie is read from the running program's
+# accessibility tree.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -30,7 +32,9 @@ start_xvfb
 start_tray
 start_pulse
 start_recorder
+start_accessibility
 start_program
+controls_from_accessibility
 
 # WM_CLASS(STRING) = "instance", "class"
 wm_class=$(xprop -id "$WIN" WM_CLASS)

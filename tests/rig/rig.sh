@@ -93,6 +93,9 @@
 #   control_rect NAME          sets CONTROL_X, CONTROL_Y, CONTROL_W, CONTROL_H to the place of the
 #                              control of that accessible name ("نبذة", "H", "صورة المبرمج") or
 #                              designer name (Pic1), in its window's client area at scale 1.
+#   controls_from_accessibility   where there is no build tree (the installed package's test), reads
+#                              the main window's buttons and picture frame from the running
+#                              program's accessibility tree instead (start_accessibility first).
 #   control_centre NAME        sets X, Y to the middle of that control.
 #   click_at X Y [ID]          clicks the left button at client position X,Y of ID (default WIN).
 #   click_control NAME [ID]    clicks the middle of the control of that name in ID (default WIN).
@@ -939,9 +942,15 @@ colours_in() {
 
 rig_load_controls() {
     local controls=$RIG_BUILD/tests/rig/controls.sh
-    [[ -s $controls ]] || fail "no $controls: build first"
+    # Without a build tree (the installed package's test) a case reads the places from the running
+    # program instead: controls_from_accessibility.
+    [[ -s $controls ]] || return 0
     # shellcheck source=/dev/null
     source "$controls"
+    rig_frame_from_controls
+}
+
+rig_frame_from_controls() {
     control_rect Pic1
     FRAME_X=$CONTROL_X FRAME_Y=$CONTROL_Y FRAME_W=$CONTROL_W FRAME_H=$CONTROL_H
     # The skin's border is at most four pixels wide.
@@ -949,9 +958,35 @@ rig_load_controls() {
     FRAME_INNER_W=$((FRAME_W - 8)) FRAME_INNER_H=$((FRAME_H - 8))
 }
 
+# controls_from_accessibility: the places of the running program's buttons (by their accessible
+# names) and of its picture frame (Pic1), read from its accessibility tree (start_accessibility
+# before start_program), in the main window's client area. Qt gives screen coordinates.
+controls_from_accessibility() {
+    local lines line name rect
+    lines=$(atspi "$WIN_X" "$WIN_Y" <<'PY'
+import sys
+import pyatspi
+from atspi_tree import program, walk
+x0, y0 = int(sys.argv[1]), int(sys.argv[2])
+for node in walk(program()):
+    role = node.getRole()
+    if role in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_IMAGE) and node.name:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        name = "Pic1" if role == pyatspi.ROLE_IMAGE else node.name
+        print("%s\t%d %d %d %d" % (name, e.x - x0, e.y - y0, e.width, e.height))
+PY
+    ) || fail "cannot read the program's controls from its accessibility tree"
+    while IFS=$'\t' read -r name rect; do
+        RIG_CONTROL[$name]=$rect
+    done <<<"$lines"
+    [[ -n ${RIG_CONTROL[Pic1]:-} ]] || fail "the program's accessibility tree shows no picture frame"
+    rig_frame_from_controls
+}
+
 control_rect() {
     local name=${RIG_NAMED[$1]:-$1}
-    [[ -n ${RIG_CONTROL[$name]:-} ]] || fail "no control called '$1' in the windows' layout"
+    [[ -n ${RIG_CONTROL[$name]:-} ]] ||
+        fail "no control called '$1' in the windows' layout (no build tree: read it with controls_from_accessibility)"
     read -r CONTROL_X CONTROL_Y CONTROL_W CONTROL_H <<<"${RIG_CONTROL[$name]}"
 }
 
