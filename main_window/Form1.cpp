@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-using platform::MousePointer;
 using platform::twipsRect;
 
 namespace {

@@ -962,7 +962,7 @@ rig_frame_from_controls() {
 # names) and of its picture frame (Pic1), read from its accessibility tree (start_accessibility
 # before start_program), in the main window's client area. Qt gives screen coordinates.
 controls_from_accessibility() {
-    local lines line name rect
+    local lines name rect
     lines=$(atspi "$WIN_X" "$WIN_Y" <<'PY'
 import sys
 import pyatspi
