@@ -19,6 +19,7 @@ namespace platform::log {
     }
 
 TARBALUN_ROOM_CATEGORY(text)
+TARBALUN_ROOM_CATEGORY(process)
 TARBALUN_ROOM_CATEGORY(runtime)
 TARBALUN_ROOM_CATEGORY(sound)
 TARBALUN_ROOM_CATEGORY(pictures)

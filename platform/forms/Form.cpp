@@ -2,7 +2,7 @@
 
 #include "platform/forms/Twips.h"
 #include "platform/runtime/UnhandledErrors.h"
-#include "platform/runtime/WindowSystem.h"
+#include "platform/process/WindowSystem.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -1,8 +1,10 @@
 #include "platform/runtime/Application.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/pictures/DecoderWarmUp.h"
+#include "platform/process/Ending.h"
+#include "platform/process/FirstPaint.h"
 #include "platform/runtime/ArabicConventions.h"
-#include "platform/runtime/FirstPaint.h"
 #include "platform/runtime/UnhandledErrors.h"
 #include "platform/sound/SndPlaySound.h"
 
@@ -16,10 +18,13 @@ Application::Application(BeforeQt& beforeQt, int& argc, char** argv, Names names
     , m_shownName(std::move(names.shown))
 {
     beforeQt.displayOpened();
+    guardProcessEnds();
     setApplicationName(names.latin);
     setApplicationVersion(names.version);
     setDesktopFileName(names.desktopFileName);
-    if (!installArabicConventions()) {
+    const bool translated = installArabicConventions();
+    qCDebug(log::runtime) << "Qt's Arabic translations" << (translated ? "loaded" : "missing");
+    if (!translated) {
         std::fputs("tarbalun: ترجمات Qt العربية غير مثبّتة (الحزمة qt6-translations-l10n)، فتبقى نصوص Qt "
                    "القليلة بالإنجليزية\n",
                    stderr);

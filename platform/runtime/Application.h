@@ -5,7 +5,7 @@
 // runHandler is reported here instead of leaving the event loop. It comes after the steps that
 // must precede it (BeforeQt), and it lets no unmarked repeat of a held key through (HeldKeys).
 
-#include "platform/runtime/BeforeQt.h"
+#include "platform/process/BeforeQt.h"
 #include "platform/runtime/HeldKeys.h"
 
 #include <QApplication>

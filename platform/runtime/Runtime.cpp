@@ -1,24 +1,13 @@
 #include "platform/runtime/Runtime.h"
 
 #include "platform/Replaceable.h"
+#include "platform/process/Ending.h"
 #include "platform/runtime/ArabicMessageBox.h"
 #include "platform/text/BidiIsolates.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <cstdio>
 #include <cstdlib>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define TARBALUN_LEAK_CHECKED 1
-#include <sanitizer/lsan_interface.h>
-#endif
-#endif
-#if !defined(TARBALUN_LEAK_CHECKED) && defined(__SANITIZE_ADDRESS__)
-#define TARBALUN_LEAK_CHECKED 1
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace platform {
 namespace {
@@ -33,13 +22,7 @@ void showMessageBox(const QString& prompt, MsgBoxStyle, const QString& title)
 
 void endProcess()
 {
-    std::fflush(nullptr);
-#ifdef TARBALUN_LEAK_CHECKED
-    // Ending at once skips the leak check that a sanitized build runs at exit: it runs here, so
-    // that the program's usual way out is checked too.
-    __lsan_do_leak_check();
-#endif
-    std::_Exit(EXIT_SUCCESS);
+    endProcessNow(EXIT_SUCCESS);
 }
 
 Replaceable<MessageBoxFunction>& messageBox()

@@ -35,7 +35,9 @@ struct Tray {
 
 Tray& tray()
 {
-    static Tray current;
+    // Never destroyed: a library may still end the process through exit() with the windows up, and
+    // the icons then must not be torn down by static destructors, in whatever order those run.
+    static Tray& current = *new Tray;
     if (!current.area)
         current.area = makeSystemNotificationArea();
     return current;

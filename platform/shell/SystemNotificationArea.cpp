@@ -67,7 +67,8 @@ class SystemIcon;
 
 std::set<SystemIcon*>& liveIcons()
 {
-    static std::set<SystemIcon*> icons;
+    // Never destroyed, so that an icon that outlives it at the process's end still finds it.
+    static std::set<SystemIcon*>& icons = *new std::set<SystemIcon*>;
     return icons;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/DisplayGuard.h"
+#include "platform/process/DisplayGuard.h"
 
 #include <QList>
 #include <QString>

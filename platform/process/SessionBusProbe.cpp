@@ -1,4 +1,4 @@
-#include "platform/runtime/SessionBusProbe.h"
+#include "platform/process/SessionBusProbe.h"
 
 #include "platform/Diagnostics.h"
 #include "platform/ThreadName.h"
@@ -155,7 +155,7 @@ bool SessionBusProbe::answered()
 void holdBackSilentSessionBus(SessionBusProbe& probe)
 {
     if (probe.answered()) {
-        qCDebug(log::runtime) << "the session bus answered before the start";
+        qCDebug(log::process) << "the session bus answered before the start";
         return;
     }
     // An address of a transport that does not exist: every call to the bus fails at once.

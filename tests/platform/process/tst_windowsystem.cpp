@@ -1,4 +1,4 @@
-#include "platform/runtime/WindowSystem.h"
+#include "platform/process/WindowSystem.h"
 
 #include <QtTest>
 

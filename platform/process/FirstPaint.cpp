@@ -1,4 +1,4 @@
-#include "platform/runtime/FirstPaint.h"
+#include "platform/process/FirstPaint.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -7,7 +7,7 @@
 // the application object asks the bus for the desktop's settings, without a time-out. Last, a
 // guard stands by while Qt opens the display, until displayOpened().
 
-#include "platform/runtime/DisplayGuard.h"
+#include "platform/process/DisplayGuard.h"
 
 #include <memory>
 

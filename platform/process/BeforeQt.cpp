@@ -1,7 +1,7 @@
-#include "platform/runtime/BeforeQt.h"
+#include "platform/process/BeforeQt.h"
 
-#include "platform/runtime/SessionBusProbe.h"
-#include "platform/runtime/WindowSystem.h"
+#include "platform/process/SessionBusProbe.h"
+#include "platform/process/WindowSystem.h"
 #include "platform/text/FontConfiguration.h"
 
 #include <chrono>

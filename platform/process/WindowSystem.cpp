@@ -1,4 +1,4 @@
-#include "platform/runtime/WindowSystem.h"
+#include "platform/process/WindowSystem.h"
 
 #include "platform/Diagnostics.h"
 
@@ -38,7 +38,7 @@ QByteArray preferredWindowSystem(const SessionEnvironment& session)
 void chooseWindowSystem(int argc, char** argv)
 {
     const QByteArray platform = preferredWindowSystem(SessionEnvironment::current(argc, argv));
-    qCDebug(log::runtime) << "window system:" << (platform.isEmpty() ? QByteArray("as the session or Qt chooses") : platform);
+    qCDebug(log::process) << "window system:" << (platform.isEmpty() ? QByteArray("as the session or Qt chooses") : platform);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 }
