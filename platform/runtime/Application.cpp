@@ -7,6 +7,7 @@
 #include "platform/runtime/ArabicConventions.h"
 #include "platform/runtime/UnhandledErrors.h"
 #include "platform/sound/SndPlaySound.h"
+#include "platform/text/Utf8CharacterType.h"
 
 #include <QWidget>
 #include <cstdio>
@@ -19,6 +20,8 @@ Application::Application(BeforeQt& beforeQt, int& argc, char** argv, Names names
 {
     beforeQt.displayOpened();
     guardProcessEnds();
+    // Before the first window's title reaches the window system.
+    useUtf8CharacterType();
     setApplicationName(names.latin);
     setApplicationVersion(names.version);
     setDesktopFileName(names.desktopFileName);

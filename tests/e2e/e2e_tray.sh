@@ -53,7 +53,7 @@ start_program
 click_letter A
 rooms_spoke() {
     local room
-    for room in text runtime forms pictures sound; do
+    for room in text process runtime forms pictures sound; do
         grep -q "^tarbalun\.$room: " "$PROGRAM_LOG" || return 1
     done
 }
