@@ -18,8 +18,6 @@
 #include <QKeyEvent>
 #include <QPixmap>
 
-using platform::twipsRect;
-
 namespace {
 
 // The tab indexes run from the bottom line up; the lines are created in that order so that Qt's
@@ -35,6 +33,8 @@ static_assert(tabIndexesRunUpward());
 
 // &H00004000&: the bytes are blue, green, red.
 constexpr QRgb kFrame2ForeColor = qRgb(0x00, 0x40, 0x00);
+
+constexpr QSize kPortraitSize(100, 150);
 
 QFont creditFont()
 {
@@ -64,9 +64,8 @@ void Form2::createControls()
 {
     Pictuer1 = new platform::PictureBox(this);
     Pictuer1->setObjectName(QStringLiteral("Pictuer1"));
-    Pictuer1->setGeometry(twipsRect(Form2Design::kPictuer1));
-    // Through QIcon, which picks portrait@2x.png on a screen that has twice the pixels.
-    Pictuer1->setPicture(QIcon(QStringLiteral(":/portrait.png")).pixmap(QSize(100, 150), qApp->devicePixelRatio()));
+    place(Pictuer1, Form2Design::kPictuer1);
+    layoutScaled(layoutScale());
     Pictuer1->setToolTip(QString::fromUtf8(Form2Design::kPictuer1ToolTip));
     Pictuer1->setAccessibleName(QString::fromUtf8(Form2Design::kPictuer1Name));
     Pictuer1->setAccessibleDescription(QString::fromUtf8(Form2Design::kPictuer1Spoken));
@@ -75,7 +74,7 @@ void Form2::createControls()
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(Form2Design::kFrame2));
+    place(Frame2, Form2Design::kFrame2);
     // The fore colour is the frame's own setting and draws its outline too; as the frame's own
     // style it wins over what the skin gives frames in general.
     Frame2->setStyleSheet(QStringLiteral("QGroupBox#Frame2 { color: %1; border: 1px solid %1; }")
@@ -85,7 +84,7 @@ void Form2::createControls()
     for (auto line = kCredits.rbegin(); line != kCredits.rend(); ++line) {
         auto* label = new platform::SkinLabel(Frame2);
         label->setObjectName(QString::fromLatin1(line->name));
-        label->setGeometry(twipsRect(line->box));
+        place(label, line->box);
         label->setFont(font);
         label->setTitle(line->title);
         label->setText(QString::fromUtf8(line->text));
@@ -105,6 +104,14 @@ void Form2::createControls()
 
     Skin1 = new platform::Skin(this);
     Skin1->setObjectName(QStringLiteral("Skin1"));
+}
+
+void Form2::layoutScaled(qreal scale)
+{
+    // Through QIcon, which picks portrait@2x.png on a screen that has twice the pixels; on a
+    // window scaled down to fit its screen the portrait shrinks with the rest.
+    const QSize size(qRound(kPortraitSize.width() * scale), qRound(kPortraitSize.height() * scale));
+    Pictuer1->setPicture(QIcon(QStringLiteral(":/portrait.png")).pixmap(size, qApp->devicePixelRatio()));
 }
 
 void Form2::Form_Load()

@@ -22,6 +22,7 @@ public:
 protected:
     void Form_Load() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void layoutScaled(qreal scale) override;
 
 private:
     void createControls();

@@ -29,8 +29,6 @@
 #include <utility>
 #include <vector>
 
-using platform::twipsRect;
-
 namespace {
 // Screen readers name a dash, a colon or a slash aloud; the Arabic comma they pass over, as a
 // pause. Every text meant for the ear joins its parts with it.
@@ -129,22 +127,22 @@ void Form1::createControls()
 {
     Pic1 = new platform::PictureBox(this);
     Pic1->setObjectName(QStringLiteral("Pic1"));
-    Pic1->setGeometry(twipsRect(Form1Design::kPic1));
+    place(Pic1, Form1Design::kPic1);
     Pic1->setAccessibleName(QStringLiteral("صورة الدرس") + kPause + QStringLiteral("لا صورة بعد"));
 
     Img1 = new platform::ImageView(Pic1->client());
     Img1->setObjectName(QStringLiteral("Img1"));
-    Img1->setGeometry(twipsRect(Form1Design::kImg1));
+    place(Img1, Form1Design::kImg1);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(Form1Design::kFrame1));
+    place(Frame1, Form1Design::kFrame1);
 
     QFont letterFont(QStringLiteral("Times New Roman"), 12, QFont::Bold);
     for (const LetterEntry& entry : kLetterCatalogue) {
         auto* button = new QPushButton(QString(QChar(entry.letter)), Frame1);
         button->setObjectName(QString::fromLatin1(entry.button));
-        button->setGeometry(twipsRect(entry.box()));
+        place(button, entry.box());
         button->setFont(letterFont);
         button->setAccessibleDescription(lessonWords(entry));
         button->installEventFilter(this);
@@ -160,7 +158,7 @@ void Form1::createControls()
     for (const CommandEntry& command : kCommandRow) {
         auto* button = new QPushButton(QString::fromUtf8(command.caption), Frame1);
         button->setObjectName(QString::fromLatin1(command.button));
-        button->setGeometry(twipsRect(command.box));
+        place(button, command.box);
         button->setToolTip(QString::fromUtf8(command.toolTip));
         // Without a description of its own a screen reader reads the tool tip.
         if (command.spoken)

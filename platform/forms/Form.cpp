@@ -5,12 +5,43 @@
 #include "platform/process/WindowSystem.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QStyle>
+#include <QTimer>
+#include <algorithm>
 
 namespace platform {
+namespace {
+
+// Until the window manager has framed a window its frame is guessed: a title bar and thin borders,
+// as the common desktops draw them, erring large. The real frame then settles the size and place.
+constexpr QMargins kFrameGuess{4, 32, 4, 4};
+// How long after its first showing a window still follows the frame the window manager reports.
+constexpr int kSettleMilliseconds = 3000;
+// Below this the letters would be too small to read; a screen that small shows part of the window.
+constexpr qreal kSmallestScale = 0.25;
+
+int scaledTwips(int twips, qreal scale)
+{
+    return twipsToPixels(qRound(twips * scale));
+}
+
+QRect scaledRect(const TwipsBox& box, qreal scale)
+{
+    return QRect(scaledTwips(box.left, scale), scaledTwips(box.top, scale), scaledTwips(box.width, scale),
+                 scaledTwips(box.height, scale));
+}
+
+QMargins framed(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+} // namespace
 
 Form::Form(Border border, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -27,7 +58,109 @@ Form::Form(Border border, QWidget* parent)
 
 void Form::setClientSizeTwips(int width, int height)
 {
-    resize(twipsToPixels(width), twipsToPixels(height));
+    m_clientTwips = QSize(width, height);
+    resize(scaledTwips(width, m_scale), scaledTwips(height, m_scale));
+}
+
+void Form::place(QWidget* control, const TwipsBox& box)
+{
+    m_placed.push_back({control, box});
+    control->setGeometry(scaledRect(box, m_scale));
+}
+
+void Form::layoutScaled(qreal) {}
+
+QMargins Form::windowFrame() const
+{
+    const QMargins real = framed(*this);
+    if (!real.isNull() || isVisible())
+        return real;
+    // Another window of the program already framed shows what this one will get.
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && !framed(*window).isNull())
+            return framed(*window);
+    return kFrameGuess;
+}
+
+qreal Form::fittingScale(const QMargins& frame) const
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn || m_clientTwips.isEmpty())
+        return 1.0;
+    const QRect area = shownOn->availableGeometry();
+    // The pixel a rounding may add is kept free.
+    const qreal across = (area.width() - frame.left() - frame.right() - 1) / qreal(twipsToPixels(m_clientTwips.width()));
+    const qreal down = (area.height() - frame.top() - frame.bottom() - 1) / qreal(twipsToPixels(m_clientTwips.height()));
+    return std::clamp(std::min({1.0, across, down}), kSmallestScale, 1.0);
+}
+
+void Form::applyScale(qreal scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    // Type faces set on the form or a control scale with it; the rest inherit theirs.
+    const auto scaleFont = [this, scale](QWidget* widget) {
+        if (!m_designFonts.contains(widget)) {
+            if (!widget->testAttribute(Qt::WA_SetFont))
+                return;
+            m_designFonts.insert(widget, widget->font());
+        }
+        QFont font = m_designFonts.value(widget);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(std::max(1, qRound(font.pixelSize() * scale)));
+        widget->setFont(font);
+    };
+    scaleFont(this);
+    const QSize client(scaledTwips(m_clientTwips.width(), scale), scaledTwips(m_clientTwips.height(), scale));
+    if (m_fixedSize)
+        setFixedSize(client);
+    else
+        resize(client);
+    for (const Placed& placed : m_placed) {
+        if (!placed.control)
+            continue;
+        scaleFont(placed.control);
+        placed.control->setGeometry(scaledRect(placed.box, scale));
+    }
+    layoutScaled(scale);
+}
+
+void Form::centerInWorkArea(const QMargins& frame)
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    const QRect area = shownOn->availableGeometry();
+    const QSize outer = size().grownBy(frame);
+    // A window's position is its frame's; a window larger than the area keeps its title bar in it.
+    move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+         area.top() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void Form::settle()
+{
+    m_settledFrame = windowFrame();
+    m_settledOnce = true;
+    applyScale(fittingScale(m_settledFrame));
+    centerInWorkArea(m_settledFrame);
+}
+
+bool Form::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The window manager frames a window after it is mapped, and may change the frame later
+    // (its title bar's font, a theme): the window settles on each frame it reports for a while.
+    const bool framing = event->type() == QEvent::Paint || event->type() == QEvent::Move;
+    if (framing && !m_settling.hasExpired() && isVisible()
+        && (!m_settledOnce || windowFrame() != m_settledFrame))
+        QTimer::singleShot(0, this, [this] {
+            if (!m_settling.hasExpired())
+                settle();
+        });
+    return handled;
 }
 
 void Form::keyPressEvent(QKeyEvent* event)
@@ -70,21 +203,18 @@ void Form::Show()
         // Where the window manager cannot be told that a resizable window may not be maximized,
         // such a window keeps the size it was given: a window of fixed size is one that no window
         // manager or compositor maximizes, and whose title bar offers no maximize.
-        if (!m_maximizable && !windowManagerWithholdsMaximize())
+        if (!m_maximizable && !windowManagerWithholdsMaximize()) {
+            m_fixedSize = true;
             setFixedSize(size());
-        centerOnScreen();
+        }
+        const QMargins frame = windowFrame();
+        applyScale(fittingScale(frame));
+        centerInWorkArea(frame);
+        m_settling.setRemainingTime(kSettleMilliseconds);
     }
     show();
     raise();
     activateWindow();
-}
-
-void Form::centerOnScreen()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
 } // namespace platform

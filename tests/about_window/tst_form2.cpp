@@ -90,7 +90,7 @@ void TestForm2::window()
     m_form->Show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY((m_form->geometry().center() - screen.center()).manhattanLength() <= 2);
+    QTRY_VERIFY((m_form->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
     const QSize size = m_form->size();
     m_form->setWindowState(Qt::WindowMaximized);
     QTRY_VERIFY(!m_form->isMaximized());

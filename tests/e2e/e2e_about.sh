@@ -44,12 +44,16 @@ wait_for 10 "the library's site to be opened" opened_reaches 2
 click_control 'الحوزة'
 wait_for 10 "the seminary's site to be opened" opened_reaches 3
 
-window_geometry "$ABOUT"
-ABOUT_X=$WIN_X ABOUT_Y=$WIN_Y
+# Shown before its frame is known, the window settles in the centre once it is (here: no frame).
+about_centred() {
+    window_geometry "$ABOUT"
+    ABOUT_X=$WIN_X ABOUT_Y=$WIN_Y
+    centre_x=$((ABOUT_X + WIN_W / 2 - SCREEN_W / 2)) centre_y=$((ABOUT_Y + WIN_H / 2 - SCREEN_H / 2))
+    ((centre_x * centre_x <= 4 && centre_y * centre_y <= 4))
+}
+poll 5 about_centred || fail "the About window is off centre by $centre_x,$centre_y"
 note "About window $ABOUT at $ABOUT_X,$ABOUT_Y, $WIN_W x $WIN_H"
 ((WIN_W == ABOUT_W && WIN_H == ABOUT_H)) || fail "the About window's client area is $WIN_W x $WIN_H, not $ABOUT_W x $ABOUT_H"
-centre_x=$((ABOUT_X + WIN_W / 2 - SCREEN_W / 2)) centre_y=$((ABOUT_Y + WIN_H / 2 - SCREEN_H / 2))
-((centre_x * centre_x <= 4 && centre_y * centre_y <= 4)) || fail "the About window is off centre by $centre_x,$centre_y"
 screenshot about
 # The portrait fills the picture box: a photograph has many colours, an empty box a few.
 colours_in "$SHOT" "$(client_region 12 12 96 140)"

@@ -13,8 +13,12 @@ start_program
 ((WIN_W == MAIN_W && WIN_H == MAIN_H)) || fail "the client area is $WIN_W x $WIN_H, not $MAIN_W x $MAIN_H"
 centre_x=$(((SCREEN_W - WIN_W) / 2))
 centre_y=$(((SCREEN_H - WIN_H) / 2))
-((WIN_X - centre_x <= 1 && centre_x - WIN_X <= 1 && WIN_Y - centre_y <= 1 && centre_y - WIN_Y <= 1)) ||
-    fail "the window is at $WIN_X,$WIN_Y; centred on $SCREEN_W x $SCREEN_H it is at $centre_x,$centre_y"
+# Shown before its frame is known, the window settles in the centre once it is (here: no frame).
+centred() {
+    window_geometry
+    ((WIN_X - centre_x <= 1 && centre_x - WIN_X <= 1 && WIN_Y - centre_y <= 1 && centre_y - WIN_Y <= 1))
+}
+poll 5 centred || fail "the window is at $WIN_X,$WIN_Y; centred on $SCREEN_W x $SCREEN_H it is at $centre_x,$centre_y"
 
 # _MOTIF_WM_HINTS is flags, functions, decorations, input mode, status. A set bit 0 in functions or
 # decorations turns the meaning round: everything except the other bits named.

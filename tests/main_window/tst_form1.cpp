@@ -207,7 +207,8 @@ void TestForm1::window()
     QCOMPARE(form.windowIcon().pixmap(QSize(22, 22)).size(), QSize(22, 22));
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2((form.frameGeometry().center() - screen.center()).manhattanLength() <= 2, "the window is not centred");
+    // The window settles on its real frame once shown.
+    QTRY_VERIFY2((form.frameGeometry().center() - screen.center()).manhattanLength() <= 2, "the window is not centred");
 
     // Maximized by whatever asks, the window hands the state back at its size; it still resizes.
     form.setWindowState(Qt::WindowMaximized);
