@@ -18,7 +18,13 @@ private slots:
 
 namespace {
 
-enum class Way { X11Gone, WaylandGone, OtherWarning, Terminate, ThrowOnThread };
+enum class Way {
+    X11Gone,
+    WaylandGone,
+    OtherWarning,
+    Terminate,
+    ThrowOnThread,
+};
 
 // Status 42: the child went on past the way it was given.
 constexpr int kWentOn = 42;
