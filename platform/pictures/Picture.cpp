@@ -1,6 +1,7 @@
 #include "platform/pictures/Picture.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/FileReasons.h"
 #include "platform/OpenedFile.h"
 #include "platform/pictures/ScaledJpeg.h"
 #include "platform/PlatformError.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <cstring>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,25 +20,6 @@ namespace {
 QString loadingFailed(const QString& path)
 {
     return QStringLiteral("تحميل الصورة «%1»").arg(path);
-}
-
-// The reason a file cannot be reached or opened, in the user's language; the system's English text
-// follows as detail for whoever reads it to a technician.
-QString systemReason(int error)
-{
-    const QString english = QString::fromLocal8Bit(std::strerror(error));
-    QString reason;
-    switch (error) {
-    case ENOENT: reason = QStringLiteral("الملف غير موجود"); break;
-    case EACCES:
-    case EPERM: reason = QStringLiteral("لا إذن بقراءة الملف أو بدخول مجلده"); break;
-    case ELOOP: reason = QStringLiteral("الرابط الرمزي يدور في حلقة ولا يصل إلى ملف"); break;
-    case ENOTDIR: reason = QStringLiteral("جزء من المسار ليس مجلدًا"); break;
-    case ENAMETOOLONG: reason = QStringLiteral("المسار أطول مما يقبله النظام"); break;
-    case EISDIR: reason = QStringLiteral("المسار مجلد لا ملف"); break;
-    default: reason = QStringLiteral("تعذّر فتح الملف"); break;
-    }
-    return QStringLiteral("%1 (%2)").arg(reason, english);
 }
 
 // True when a file of a format with a closing marker lacks it: the file was cut short.
@@ -130,14 +111,12 @@ Picture LoadPicture(const QString& path)
     // not be entered.
     const OpenedFile opened = openWithoutWaiting(QFile::encodeName(path).constData());
     if (opened.descriptor < 0)
-        throw PlatformError(failed, systemReason(opened.error));
+        throw PlatformError(failed, openFailureReason(opened.error));
     const int handle = opened.descriptor;
     const struct stat& status = opened.status;
     if (!S_ISREG(status.st_mode)) {
         ::close(handle);
-        if (S_ISDIR(status.st_mode))
-            throw PlatformError(failed, QStringLiteral("المسار مجلد لا ملف"));
-        throw PlatformError(failed, QStringLiteral("المسار ليس ملفًا عاديًا (جهاز أو أنبوب أو مقبس)"));
+        throw PlatformError(failed, notRegularFileReason(status.st_mode));
     }
     if (status.st_size > Picture::kMaxFileBytes) {
         ::close(handle);

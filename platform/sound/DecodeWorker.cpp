@@ -24,22 +24,26 @@ DecodeWorker::~DecodeWorker()
 void DecodeWorker::run(std::unique_ptr<SoundFileReader> reader)
 {
     nameThisThread("tarbalun-decode");
-    std::shared_ptr<const PcmClip> clip = readQuietly(m_path, [&] { return reader->read(&m_cancelled); });
+    std::shared_ptr<const PcmClip> clip
+        = readQuietly(m_path, [&](QByteArray& why) { return reader->read(why, &m_cancelled); });
     reader.reset();
     // The owner is waiting to join: what was read goes nowhere.
     if (m_cancelled.load())
         return;
-    const char* reason = "تعذّر تشغيل الصوت بعد فكّه";
+    // A sound that could not be read has had its line already: a press says why it is silent once.
+    const bool decoded = clip != nullptr;
+    QByteArray reason = QByteArrayLiteral("تعذّر تشغيل الصوت بعد فكّه");
     try {
         if (m_deliver(std::move(clip)))
             return;
     } catch (const std::bad_alloc&) {
-        reason = "الذاكرة لا تكفي لفكّ الصوت";
+        reason = QByteArrayLiteral("الذاكرة لا تكفي لفكّ الصوت");
     } catch (...) {
     }
     // The sound is silence, as one that cannot be read is; whoever waits for it learns that
     // nothing comes.
-    reportSilence(m_path, reason);
+    if (decoded)
+        reportSilence(m_path, reason);
     m_undelivered.store(true);
 }
 

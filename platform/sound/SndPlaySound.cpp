@@ -89,15 +89,16 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
     // so a call with SND_LOOP | SND_NODEFAULT plays the sound once.
     const bool loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
     const QByteArray file(path);
-    std::unique_ptr<platform::SoundFileReader> reader
-        = platform::readQuietly(file, [&] { return platform::SoundFileReader::open(file); });
+    // A file that cannot be read says why on stderr, once, from whichever step refuses it.
+    std::unique_ptr<platform::SoundFileReader> reader = platform::readQuietly(
+        file, [&](QByteArray& why) { return platform::SoundFileReader::open(file, why); });
     if (reader && reader->declaredSamples() > kSamplesDecodedInCall) {
         // The file is a sound; whether the output can play it is known only once it is decoded.
         sound.decodeThenPlay(std::move(reader), file, loop, tellStarted);
         return 1;
     }
     const std::shared_ptr<const platform::PcmClip> clip
-        = reader ? platform::readQuietly(file, [&] { return reader->read(); }) : nullptr;
+        = reader ? platform::readQuietly(file, [&](QByteArray& why) { return reader->read(why); }) : nullptr;
     if (!clip) {
         if (!(flags & SND_NODEFAULT))
             QApplication::beep();

@@ -7,11 +7,12 @@ namespace platform {
 const SndfileLibrary* sndfileLibrary()
 {
     static const SndfileLibrary* const loaded = []() -> const SndfileLibrary* {
-        static const SystemLibrary library("libsndfile.so.1");
+        static const SystemLibrary library(kSndfileSoname);
         static SndfileLibrary functions;
         // clang-format off
         const bool complete = library.find(functions.open_fd, "sf_open_fd") & library.find(functions.close, "sf_close")
-                              & library.find(functions.readf_float, "sf_readf_float");
+                              & library.find(functions.readf_float, "sf_readf_float")
+                              & library.find(functions.error, "sf_error") & library.find(functions.strerror, "sf_strerror");
         // clang-format on
         return complete ? &functions : nullptr;
     }();

@@ -7,10 +7,16 @@
 
 namespace platform {
 
+// Also named in the line that says the library could not be loaded.
+inline constexpr const char* kSndfileSoname = "libsndfile.so.1";
+
 struct SndfileLibrary {
     decltype(&sf_open_fd) open_fd = nullptr;
     decltype(&sf_close) close = nullptr;
     decltype(&sf_readf_float) readf_float = nullptr;
+    // Why the last open or read failed, for the line that says so.
+    decltype(&sf_error) error = nullptr;
+    decltype(&sf_strerror) strerror = nullptr;
 };
 
 // Loads the library the first time it is called, from any thread; null if it or a function is missing.

@@ -104,9 +104,9 @@ PostFunction replacePost(PostFunction function)
     return post().replace(std::move(function));
 }
 
-void reportSilence(const QByteArray& path, const char* reason)
+void reportSilence(const QByteArray& path, const QByteArray& reason) noexcept
 {
-    std::fprintf(stderr, "tarbalun: تشغيل الصوت «%s»: %s\n", path.constData(), reason);
+    std::fprintf(stderr, "tarbalun: تشغيل الصوت «%s»: %s\n", path.constData(), reason.constData());
     std::fflush(stderr);
 }
 

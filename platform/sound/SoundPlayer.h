@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -65,24 +66,30 @@ private:
 using PostFunction = std::function<bool(QObject* context, std::function<void()> call)>;
 PostFunction replacePost(PostFunction post);
 
-// Says on stderr, for whoever looks after the computer, why a sound plays as silence.
-void reportSilence(const QByteArray& path, const char* reason);
+// Says on stderr, for whoever looks after the computer, why a sound plays as silence: one line
+// naming the file whole. The reason is UTF-8 text, so that saying it takes no memory, which may be
+// what ran out.
+void reportSilence(const QByteArray& path, const QByteArray& reason) noexcept;
 
-// Runs `read` (opening or decoding a sound) and gives its result. A sound that cannot be read for
-// want of memory, or for any other failure of the reader, plays as silence, as a missing sound
-// does, on whichever thread it happens: the program goes on, and stderr says why for whoever looks
-// after the computer.
+// Runs `read` (opening or decoding a sound), which tells its argument why it gives null, and gives
+// its result. A sound that cannot be read plays as silence, and so does one whose reader fails
+// for want of memory or for any other failure, on whichever thread it happens: the program goes
+// on, and stderr says why in one line. A null with no reason (a decoding cut by a newer call) is
+// no failure and says nothing.
 template <typename Read>
-auto readQuietly(const QByteArray& path, Read read) noexcept -> decltype(read())
+auto readQuietly(const QByteArray& path, Read read) noexcept -> decltype(read(std::declval<QByteArray&>()))
 {
-    const char* reason = "تعذّرت قراءة الصوت";
+    QByteArray why;
     try {
-        return read();
+        auto result = read(why);
+        if (result || why.isEmpty())
+            return result;
     } catch (const std::bad_alloc&) {
-        reason = "الذاكرة لا تكفي لفكّ الصوت";
+        why = QByteArrayLiteral("الذاكرة لا تكفي لفكّ الصوت");
     } catch (...) {
+        why = QByteArrayLiteral("تعذّرت قراءة الصوت");
     }
-    reportSilence(path, reason);
+    reportSilence(path, why);
     return nullptr;
 }
 

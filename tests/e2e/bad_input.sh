@@ -15,6 +15,8 @@
 #                                COUNT+1st error names FILE and gives an Arabic reason first; the box
 #                                is closed with Return
 #   expect_no_error_box COUNT [WHY]     no box and no error beyond COUNT
+#   expect_error_line FILE COUNT [WHY]  no box, and exactly one error beyond COUNT, which names FILE and
+#                                gives an Arabic reason first (what the program says of a sound)
 #   teaches L [WHY]              a click on L shows L.jpg and plays its sound, which then ends
 
 use_short_sounds() {
@@ -82,18 +84,22 @@ second_window() {
 }
 no_second_window() { ! second_window; }
 
-expect_error_box() {
-    local file=$1 before=$2 why=${3:-} line reason
-    poll 10 second_window || fail "$why: no error box came"
+# The program's COUNT+1st error names FILE and gives its reason in Arabic first.
+expect_reason() {
+    local file=$1 before=$2 why=${3:-} line reason first
     wait_for 5 "the error to be written" test "$(error_lines)" -gt "$before"
     line=$(grep '^tarbalun: ' "$PROGRAM_LOG" | sed -n "$((before + 1))p")
     [[ $line == *"«$file»"* ]] || fail "$why: the error does not name $file: $line"
     reason=${line##*»: }
     # The reason opens with an Arabic letter; English detail may only follow.
-    local first
     first=$(printf '%d' "'${reason:0:1}")
     ((first >= 0x600 && first <= 0x6FF)) || fail "$why: the reason does not open in Arabic: $reason"
     note "$why: $reason"
+}
+
+expect_error_box() {
+    poll 10 second_window || fail "${3:-}: no error box came"
+    expect_reason "$@"
     press_key Return "$BOX"
     wait_for 5 "the error box to close" no_second_window
 }
@@ -101,6 +107,11 @@ expect_error_box() {
 expect_no_error_box() {
     ! second_window || fail "${2:-}: an unexpected window showed"
     (($(error_lines) == $1)) || fail "${2:-}: the program reported: $(grep '^tarbalun: ' "$PROGRAM_LOG" | tail -n 1)"
+}
+
+expect_error_line() {
+    expect_reason "$@"
+    expect_no_error_box $(($2 + 1)) "${3:-}"
 }
 
 teaches() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Bad and odd sounds in the real program: each row puts one file in place of h.wav and clicks H.
-# The picture shows whatever the sound; a sound that can be read plays, one that cannot stays
-# silent without a box, and nothing holds the window (a fifo is not opened). The next letter's
-# press cuts a sound still playing, and teaches.
+# The picture shows whatever the sound; a sound that can be read plays and says nothing, one that
+# cannot stays silent without a box and says why on stderr, once, in one Arabic line naming the
+# file; nothing holds the window (a fifo is not opened). The next letter's press cuts a sound still
+# playing, and teaches.
 set -uo pipefail
 # shellcheck source=tests/rig/rig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/rig.sh"
@@ -54,30 +55,31 @@ make_fixture() {
     esac
 }
 
-# row            heard (either: the output may refuse a layout it has no speakers for, in silence)
+# row            heard    said on stderr: nothing, or one reason (more than 8 channels the reader
+#                         refuses, as it refuses rates outside 1 to 384 kHz)
 ROWS="
-u8               sound
-s24              sound
-s32              sound
-float32          sound
-float64          sound
-a-law            sound
-mu-law           sound
-ima-adpcm        sound
-6-channels       sound
-9-channels       either
-8kHz             sound
-192kHz           sound
-flac             sound
-ogg              sound
-10-minutes       sound
-huge-declared    sound
-header-only      silence
-empty            silence
-missing          silence
-random           silence
-directory        silence
-fifo             silence
+u8               sound    nothing
+s24              sound    nothing
+s32              sound    nothing
+float32          sound    nothing
+float64          sound    nothing
+a-law            sound    nothing
+mu-law           sound    nothing
+ima-adpcm        sound    nothing
+6-channels       sound    nothing
+9-channels       silence  reason
+8kHz             sound    nothing
+192kHz           sound    nothing
+flac             sound    nothing
+ogg              sound    nothing
+10-minutes       sound    nothing
+huge-declared    sound    nothing
+header-only      silence  reason
+empty            silence  reason
+missing          silence  reason
+random           silence  reason
+directory        silence  reason
+fifo             silence  reason
 "
 
 start_xvfb
@@ -86,7 +88,7 @@ start_recorder
 start_program
 teaches A "at start"
 next=Z
-while read -r row heard; do
+while read -r row heard said; do
     [[ -n $row ]] || continue
     make_fixture "$row"
     errors=$(error_lines)
@@ -96,16 +98,20 @@ while read -r row heard; do
     if [[ $heard == sound ]]; then
         expect_sound "$mark" "$row"
         [[ $row == 10-minutes ]] || wait_quiet
-    elif [[ $heard == silence ]]; then
-        expect_silence "$mark" 0.6 "$row"
     else
-        wait_for 5 "0.6 s of recording" recorded_since "$mark" $((48000 * 4 * 6 / 10))
-        wait_quiet
+        expect_silence "$mark" 0.6 "$row"
     fi
-    expect_no_error_box "$errors" "$row"
+    if [[ $said == reason ]]; then
+        expect_error_line "$h" "$errors" "$row"
+        errors=$((errors + 1))
+    else
+        expect_no_error_box "$errors" "$row"
+    fi
     program_alive || fail "$row: the program ended"
     # For the ten-minute sound the next lesson's quiet end shows that its press cut the long one.
     teaches "$next" "$row"
-    note "$row: $heard, as it should"
+    # The press says nothing more once it is over, nor does the next.
+    expect_no_error_box "$errors" "$row then $next"
+    note "$row: $heard, $said said, as it should"
     next=$([[ $next == Z ]] && echo A || echo Z)
 done <<<"$ROWS"

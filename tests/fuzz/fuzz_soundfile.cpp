@@ -1,5 +1,6 @@
-// The sound-file reader over any file: it yields nothing, or a clip whose layout is whole (a
-// positive rate, at least one channel, a whole number of frames) and within the size allowed.
+// The sound-file reader over any file: it yields nothing, and says why, or a clip whose layout is
+// whole (a positive rate, at least one channel, a whole number of frames) and within the size
+// allowed.
 
 #include "FuzzFile.h"
 #include "platform/sound/SoundFile.h"
@@ -23,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray path = QFile::encodeName(g_file->write(data, size));
     // As sndPlaySoundA reads a file: open reads the header, read decodes the whole of it.
-    const std::unique_ptr<platform::SoundFileReader> reader = platform::SoundFileReader::open(path);
-    const auto clip = reader ? reader->read() : nullptr;
+    QByteArray why;
+    const std::unique_ptr<platform::SoundFileReader> reader = platform::SoundFileReader::open(path, why);
+    const auto clip = reader ? reader->read(why) : nullptr;
+    // Every refusal has its line on stderr, and a sound that plays has none.
+    if (clip ? !why.isEmpty() : why.isEmpty())
+        std::abort();
     if (!clip)
         return 0;
     if (clip->sampleRate <= 0 || clip->channels <= 0 || clip->samples.size() % size_t(clip->channels) != 0

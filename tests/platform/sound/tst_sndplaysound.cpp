@@ -1,5 +1,6 @@
 #include "platform/sound/SndPlaySound.h"
 #include "platform/sound/SoundPlayer.h"
+#include "support/CapturedStderr.h"
 #include "support/Fixtures.h"
 #include "support/NullSinkServer.h"
 #include "support/RecordingAudioOutput.h"
@@ -49,9 +50,51 @@ bool waitForDecodingWithin(std::chrono::milliseconds deadline)
     return !cut;
 }
 
+// The program's lines on stderr, for a failure's message.
+QByteArray said(const support::CapturedStderr& captured)
+{
+    return captured.lines("tarbalun: ").join('\n');
+}
+
+// Whether stderr holds the program's one line for the sound at `path`, naming it whole and giving
+// a reason that begins with `reason` (libsndfile's words may follow).
+bool saidOnce(const support::CapturedStderr& captured, const QByteArray& path, const QString& reason)
+{
+    const QList<QByteArray> lines = captured.lines("tarbalun: ");
+    return lines.size() == 1 && lines[0].startsWith("tarbalun: تشغيل الصوت «" + path + "»: " + reason.toUtf8());
+}
+
+// A FLAC file whose header declares `frames` mono frames and whose frames are all zero bytes: it
+// opens as a sound, and not one frame of it decodes.
+bool writeUndecodableFlac(const QString& path, int frames)
+{
+    if (!support::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1,
+                             support::distinctSamples(frames, 1, 15)))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    // After "fLaC", metadata blocks: a byte whose top bit marks the last, and 24 bits of length.
+    qsizetype block = 4;
+    bool last = false;
+    while (!last && block + 4 <= bytes.size()) {
+        last = bytes[block] & 0x80;
+        block += 4 + ((uchar(bytes[block + 1]) << 16) | (uchar(bytes[block + 2]) << 8) | uchar(bytes[block + 3]));
+    }
+    if (!last || block >= bytes.size())
+        return false;
+    bytes.replace(block, bytes.size() - block, QByteArray(bytes.size() - block, '\0'));
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// Puts one file that cannot be played at a path: false when it cannot.
+using MakeFile = std::function<bool(const QString& path)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(PostFailure)
+Q_DECLARE_METATYPE(MakeFile)
 
 void* operator new(std::size_t size)
 {
@@ -82,8 +125,8 @@ private slots:
     void floatBeyondFullScaleIsClipped();
     void secondCallCutsTheFirst();
     void nullPathStops();
-    void unplayableFileIsSilentAndFalse_data();
-    void unplayableFileIsSilentAndFalse();
+    void unreadableFileIsSilenceAndSaysWhyOnce_data();
+    void unreadableFileIsSilenceAndSaysWhyOnce();
     void loopsOnlyWhenAsynchronous_data();
     void loopsOnlyWhenAsynchronous();
     void readsTheFileOnEveryCall();
@@ -201,36 +244,64 @@ void TestSndPlaySound::nullPathStops()
     QCOMPARE(output.log().calls.back().kind, AudioCall::Stop);
 }
 
-void TestSndPlaySound::unplayableFileIsSilentAndFalse_data()
+void TestSndPlaySound::unreadableFileIsSilenceAndSaysWhyOnce_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("create");
+    QTest::addColumn<MakeFile>("make");
+    // What the call answers: a long sound's decoding, and whether it fails, follows the call.
+    QTest::addColumn<int>("answer");
+    // How the one line on stderr gives the reason; libsndfile's words may follow.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing") << "missing.wav" << QByteArray() << false;
-    QTest::newRow("empty") << "empty.wav" << QByteArray() << true;
-    QTest::newRow("random bytes") << "random.wav" << support::randomBytes(4096, 7) << true;
-    QTest::newRow("header without data") << "header.wav"
-                                         << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << true;
-    QTest::newRow("a directory") << "directory.wav" << QByteArray() << false;
-    QTest::newRow("a named pipe nobody writes to") << "pipe.wav" << QByteArray() << false;
+    const auto bytes = [](const QByteArray& content) {
+        return MakeFile([content](const QString& path) { return support::writeFile(path, content); });
+    };
+    const auto sound = [](int rate, int channels, int frames) {
+        return MakeFile([=](const QString& path) {
+            return support::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels,
+                                       support::distinctSamples(frames, channels, 1));
+        });
+    };
+    const QString unknown = QStringLiteral("الملف ليس صوتًا بصيغة معروفة أو ترويسته تالفة (");
+
+    QTest::newRow("missing") << "missing.wav" << MakeFile([](const QString&) { return true; }) << 0
+                             << "الملف غير موجود (";
+    QTest::newRow("empty") << "empty.wav" << bytes({}) << 0 << "الملف فارغ";
+    QTest::newRow("random bytes") << "random.wav" << bytes(support::randomBytes(4096, 7)) << 0 << unknown;
+    QTest::newRow("header without data") << "header.wav" << bytes(QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16))
+                                         << 0 << unknown;
+    QTest::newRow("a directory") << "directory.wav"
+                                 << MakeFile([](const QString& path) { return QDir().mkpath(path); }) << 0
+                                 << "المسار مجلد لا ملف";
+    QTest::newRow("a named pipe nobody writes to")
+        << "pipe.wav" << MakeFile([](const QString& path) { return ::mkfifo(native(path).constData(), 0600) == 0; })
+        << 0 << "المسار ليس ملفًا عاديًا";
+    QTest::newRow("a header of no samples") << "nothing.wav" << sound(22050, 1, 0) << 0 << "الصوت لا يحوي أي عيّنة";
+    QTest::newRow("nine channels") << "nine.wav" << sound(22050, 9, 50) << 0 << "عدد قنوات الصوت 9 ";
+    QTest::newRow("500 samples a second") << "slow.wav" << sound(500, 1, 50) << 0 << "معدّل عيّنات الصوت 500 ";
+    QTest::newRow("a long sound of no decodable frame")
+        << "undecodable.flac"
+        << MakeFile([](const QString& path) { return writeUndecodableFlac(path, kLongFrames); }) << 1
+        << "تعذّر فكّ أي إطار من بيانات الصوت";
 }
 
-void TestSndPlaySound::unplayableFileIsSilentAndFalse()
+// A sound that cannot be read is silence and one line on stderr that names the file and says why,
+// whether it is refused inside the call or on the thread that decodes a long sound.
+void TestSndPlaySound::unreadableFileIsSilenceAndSaysWhyOnce()
 {
     QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(bool, create);
-    if (create)
-        QVERIFY(support::writeFile(path(name), content));
-    if (name == QLatin1String("directory.wav"))
-        QVERIFY(QDir(m_dir.path()).mkpath(name));
-    if (name == QLatin1String("pipe.wav"))
-        QCOMPARE(::mkfifo(native(path(name)).constData(), 0600), 0);
+    QFETCH(MakeFile, make);
+    QFETCH(int, answer);
+    QFETCH(QString, reason);
+    QVERIFY(make(path(name)));
     support::ScopedRecordingOutput output;
+    support::CapturedStderr captured;
 
-    QCOMPARE(sndPlaySoundA(native(path(name)).constData(), SND_LOOP | SND_NODEFAULT), 0);
+    QCOMPARE(sndPlaySoundA(native(path(name)).constData(), SND_LOOP | SND_NODEFAULT), answer);
+    QVERIFY(waitForDecodingWithin(std::chrono::seconds(10)));
+
     QVERIFY(output.log().plays().empty());
+    QVERIFY2(saidOnce(captured, native(path(name)), reason), said(captured).constData());
 }
 
 void TestSndPlaySound::loopsOnlyWhenAsynchronous_data()
@@ -380,11 +451,15 @@ void TestSndPlaySound::readerOutOfMemoryIsSilence()
     QVERIFY(support::writeWav16(path("after.wav"), support::distinctSamples(50, 1, 13)));
     support::ScopedRecordingOutput output;
 
-    g_refuseAllocationsFrom = 256 * 1024;
-    sndPlaySoundA(native(path("starved.wav")).constData(), SND_ASYNC | SND_NODEFAULT);
-    waitForDecoding();
-    g_refuseAllocationsFrom = 0;
-    QVERIFY(output.log().plays().empty());
+    {
+        support::CapturedStderr captured;
+        g_refuseAllocationsFrom = 256 * 1024;
+        sndPlaySoundA(native(path("starved.wav")).constData(), SND_ASYNC | SND_NODEFAULT);
+        waitForDecoding();
+        g_refuseAllocationsFrom = 0;
+        QVERIFY(output.log().plays().empty());
+        QVERIFY2(saidOnce(captured, native(path("starved.wav")), "الذاكرة لا تكفي لفكّ الصوت"), said(captured).constData());
+    }
 
     QCOMPARE(sndPlaySoundA(native(path("after.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
     const auto plays = output.log().plays();
@@ -425,6 +500,7 @@ void TestSndPlaySound::newCallCutsASoundStillDecoding()
         return sent;
     });
     const auto restore = qScopeGuard([&real] { platform::replacePost(std::move(real)); });
+    support::CapturedStderr captured;
 
     sndPlaySoundA(native(path("long.wav")).constData(), SND_ASYNC | SND_NODEFAULT);
     if (firstPosted) {
@@ -438,6 +514,8 @@ void TestSndPlaySound::newCallCutsASoundStillDecoding()
     // Whatever the first decoding had reached by now, nothing of it may turn up later either.
     QTest::qWait(50);
 
+    // A sound cut by a newer call did not fail.
+    QVERIFY2(said(captured).isEmpty(), said(captured).constData());
     const auto plays = output.log().plays();
     if (next.isEmpty()) {
         QVERIFY(plays.empty());
@@ -450,10 +528,15 @@ void TestSndPlaySound::newCallCutsASoundStillDecoding()
 void TestSndPlaySound::soundThatCannotBePostedBackLeavesNothingWaiting_data()
 {
     QTest::addColumn<PostFailure>("failure");
+    QTest::addColumn<bool>("decodable");
+    // The one line on stderr for the lost sound: a press says why it is silent once.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("memory runs out") << PostFailure::OutOfMemory;
-    QTest::newRow("the post throws") << PostFailure::Throws;
-    QTest::newRow("the post is refused") << PostFailure::Refused;
+    QTest::newRow("memory runs out") << PostFailure::OutOfMemory << true << "الذاكرة لا تكفي لفكّ الصوت";
+    QTest::newRow("the post throws") << PostFailure::Throws << true << "تعذّر تشغيل الصوت بعد فكّه";
+    QTest::newRow("the post is refused") << PostFailure::Refused << true << "تعذّر تشغيل الصوت بعد فكّه";
+    QTest::newRow("the post of a sound that did not decode is refused")
+        << PostFailure::Refused << false << "تعذّر فكّ أي إطار من بيانات الصوت";
 }
 
 // A long sound whose post back to the application's thread fails is silence: nothing waits for
@@ -461,7 +544,12 @@ void TestSndPlaySound::soundThatCannotBePostedBackLeavesNothingWaiting_data()
 void TestSndPlaySound::soundThatCannotBePostedBackLeavesNothingWaiting()
 {
     QFETCH(PostFailure, failure);
-    QVERIFY(support::writeWav16(path("lost.wav"), support::distinctSamples(kLongFrames, 1, 14)));
+    QFETCH(bool, decodable);
+    QFETCH(QString, reason);
+    if (decodable)
+        QVERIFY(support::writeWav16(path("lost.wav"), support::distinctSamples(kLongFrames, 1, 14)));
+    else
+        QVERIFY(writeUndecodableFlac(path("lost.wav"), kLongFrames));
     QVERIFY(support::writeWav16(path("long.wav"), support::distinctSamples(kLongFrames, 1, 8)));
     support::ScopedRecordingOutput output;
     QObject listener;
@@ -478,8 +566,10 @@ void TestSndPlaySound::soundThatCannotBePostedBackLeavesNothingWaiting()
             return false;
         });
         const auto restore = qScopeGuard([&real] { platform::replacePost(std::move(real)); });
+        support::CapturedStderr captured;
         QCOMPARE(sndPlaySoundA(native(path("lost.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
         QVERIFY2(waitForDecodingWithin(std::chrono::seconds(10)), "waitForDecoding() waits for a post that failed");
+        QVERIFY2(saidOnce(captured, native(path("lost.wav")), reason), said(captured).constData());
     }
     QVERIFY(output.log().plays().empty());
     QVERIFY(lengths.isEmpty());
