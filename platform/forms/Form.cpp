@@ -1,8 +1,9 @@
 #include "platform/forms/Form.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/forms/Twips.h"
-#include "platform/runtime/UnhandledErrors.h"
 #include "platform/process/WindowSystem.h"
+#include "platform/runtime/UnhandledErrors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -146,6 +147,7 @@ void Form::settle()
     m_settledOnce = true;
     applyScale(fittingScale(m_settledFrame));
     centerInWorkArea(m_settledFrame);
+    qCDebug(log::forms) << objectName() << "settled on the frame" << m_settledFrame << "at layout scale" << m_scale;
 }
 
 bool Form::event(QEvent* event)
