@@ -23,17 +23,6 @@ constexpr int kSettleMilliseconds = 3000;
 // Below this the letters would be too small to read; a screen that small shows part of the window.
 constexpr qreal kSmallestScale = 0.25;
 
-int scaledTwips(int twips, qreal scale)
-{
-    return twipsToPixels(qRound(twips * scale));
-}
-
-QRect scaledRect(const TwipsBox& box, qreal scale)
-{
-    return QRect(scaledTwips(box.left, scale), scaledTwips(box.top, scale), scaledTwips(box.width, scale),
-                 scaledTwips(box.height, scale));
-}
-
 QMargins framed(const QWidget& window)
 {
     const QRect outer = window.frameGeometry();
@@ -60,13 +49,13 @@ Form::Form(Border border, QWidget* parent)
 void Form::setClientSizeTwips(int width, int height)
 {
     m_clientTwips = QSize(width, height);
-    resize(scaledTwips(width, m_scale), scaledTwips(height, m_scale));
+    resize(scaledTwipsToPixels(width, m_scale), scaledTwipsToPixels(height, m_scale));
 }
 
 void Form::place(QWidget* control, const TwipsBox& box)
 {
     m_placed.push_back({control, box});
-    control->setGeometry(scaledRect(box, m_scale));
+    control->setGeometry(twipsRect(box, m_scale));
 }
 
 void Form::layoutScaled(qreal) {}
@@ -115,7 +104,7 @@ void Form::applyScale(qreal scale)
         widget->setFont(font);
     };
     scaleFont(this);
-    const QSize client(scaledTwips(m_clientTwips.width(), scale), scaledTwips(m_clientTwips.height(), scale));
+    const QSize client(scaledTwipsToPixels(m_clientTwips.width(), scale), scaledTwipsToPixels(m_clientTwips.height(), scale));
     if (m_fixedSize)
         setFixedSize(client);
     else
@@ -124,7 +113,7 @@ void Form::applyScale(qreal scale)
         if (!placed.control)
             continue;
         scaleFont(placed.control);
-        placed.control->setGeometry(scaledRect(placed.box, scale));
+        placed.control->setGeometry(twipsRect(placed.box, scale));
     }
     layoutScaled(scale);
 }
@@ -141,13 +130,17 @@ void Form::centerInWorkArea(const QMargins& frame)
          area.top() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
+void Form::fitInWorkArea(const QMargins& frame)
+{
+    applyScale(fittingScale(frame));
+    centerInWorkArea(frame);
+}
+
 void Form::settle()
 {
     m_settledFrame = windowFrame();
-    m_settledOnce = true;
-    applyScale(fittingScale(m_settledFrame));
-    centerInWorkArea(m_settledFrame);
-    qCDebug(log::forms) << objectName() << "settled on the frame" << m_settledFrame << "at layout scale" << m_scale;
+    fitInWorkArea(*m_settledFrame);
+    qCDebug(log::forms) << objectName() << "settled on the frame" << *m_settledFrame << "at layout scale" << m_scale;
 }
 
 bool Form::event(QEvent* event)
@@ -157,7 +150,7 @@ bool Form::event(QEvent* event)
     // (its title bar's font, a theme): the window settles on each frame it reports for a while.
     const bool framing = event->type() == QEvent::Paint || event->type() == QEvent::Move;
     if (framing && !m_settling.hasExpired() && isVisible()
-        && (!m_settledOnce || windowFrame() != m_settledFrame))
+        && windowFrame() != m_settledFrame)
         QTimer::singleShot(0, this, [this] {
             if (!m_settling.hasExpired())
                 settle();
@@ -209,9 +202,7 @@ void Form::Show()
             m_fixedSize = true;
             setFixedSize(size());
         }
-        const QMargins frame = windowFrame();
-        applyScale(fittingScale(frame));
-        centerInWorkArea(frame);
+        fitInWorkArea(windowFrame());
         m_settling.setRemainingTime(kSettleMilliseconds);
     }
     show();

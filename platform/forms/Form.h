@@ -20,6 +20,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -70,14 +71,16 @@ private:
     qreal fittingScale(const QMargins& frame) const;
     void applyScale(qreal scale);
     void centerInWorkArea(const QMargins& frame);
+    // The largest layout that fits the work area with that frame, centred in it.
+    void fitInWorkArea(const QMargins& frame);
     // Once the window manager has framed the window, its real frame decides the fit and the place.
     void settle();
 
     bool m_loaded = false;
     bool m_maximizable = true;
     bool m_fixedSize = false;
-    bool m_settledOnce = false;
-    QMargins m_settledFrame;
+    // The frame the window last settled on; none before it is shown.
+    std::optional<QMargins> m_settledFrame;
     QDeadlineTimer m_settling;
     qreal m_scale = 1.0;
     QSize m_clientTwips;

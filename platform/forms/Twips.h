@@ -4,6 +4,7 @@
 // device-independent pixels are 96-dpi pixels, so high-dpi scaling applies on top unchanged.
 
 #include <QRect>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -30,6 +31,18 @@ struct TwipsBox {
 inline QRect twipsRect(const TwipsBox& box)
 {
     return twipsRect(box.left, box.top, box.width, box.height);
+}
+
+// The pixels of a length in twips on a layout scaled by `scale` (1: as designed).
+inline int scaledTwipsToPixels(int twips, qreal scale)
+{
+    return twipsToPixels(qRound(twips * scale));
+}
+
+inline QRect twipsRect(const TwipsBox& box, qreal scale)
+{
+    return QRect(scaledTwipsToPixels(box.left, scale), scaledTwipsToPixels(box.top, scale),
+                 scaledTwipsToPixels(box.width, scale), scaledTwipsToPixels(box.height, scale));
 }
 
 } // namespace platform

@@ -706,8 +706,9 @@ EOF
 rig_visible_window() {
     FOUND=$(timeout 5 xdotool search --all --onlyvisible --pid "$PID" --name "^$1\$" 2>/dev/null | head -n 1)
     [[ -n $FOUND ]] && return 0
-    # Under the C locale Qt writes the old WM_NAME as Latin-1 bytes of the UTF-8 title, where xdotool
-    # looks; desktops show _NET_WM_NAME, which holds the title as it is.
+    # A program left at the C locale's character type has Xlib write the old WM_NAME, where xdotool
+    # looks, as Latin-1 bytes of the UTF-8 title (e2e_locale holds the program to it); desktops
+    # show _NET_WM_NAME, which holds the title as it is.
     local id
     for id in $(timeout 5 xdotool search --all --onlyvisible --pid "$PID" --name '' 2>/dev/null); do
         [[ $(timeout 5 xprop -id "$id" _NET_WM_NAME 2>/dev/null) == "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]] &&
