@@ -125,6 +125,10 @@ centred() {
     ((dy >= -40 && dy <= 40))
 }
 
+# centred_now TITLE: the window as the shell has it now is centred. A window is placed for the frame
+# it expects and settles on the one the shell gives it once shown.
+centred_now() { window_facts "$1" && centred; }
+
 # shown_as_the_program TITLE NAME: the shell ties the window to the program's desktop entry, so the
 # dash and Alt+Tab show the program's icon and name, not a generic icon and the window's title; up
 # to GNOME 44 the top bar names the active program, with its icon, too.
@@ -157,14 +161,14 @@ window_facts "$RIG_MAIN_TITLE" || fail "the shell does not know the main window"
 read -r client maximizable minimizable resizable _ <<<"$FACTS"
 [[ "$client $maximizable $minimizable $resizable" == "1 false true true" ]] ||
     fail "in GNOME's session the main window is client type $client, maximizable $maximizable, minimizable $minimizable, resizable $resizable; expected an X11 window, not maximizable, minimizable, resizable"
-centred || fail "the main window is not at the screen's centre: $FACTS"
+poll 5 centred_now "$RIG_MAIN_TITLE" || fail "the main window is not at the screen's centre: $FACTS"
 shown_as_the_program "$RIG_MAIN_TITLE" "main window"
 refuses_maximize "$RIG_MAIN_TITLE" "main window" x11
 about_window
 read -r client maximizable minimizable resizable _ <<<"$FACTS"
 [[ "$client $maximizable $minimizable $resizable" == "1 false false true" ]] ||
     fail "the About window is client type $client, maximizable $maximizable, minimizable $minimizable, resizable $resizable; expected an X11 window, neither maximizable nor minimizable, resizable"
-centred || fail "the About window is not at the screen's centre: $FACTS"
+poll 5 centred_now "$ABOUT_TITLE" || fail "the About window is not at the screen's centre: $FACTS"
 shown_as_the_program "$ABOUT_TITLE" "About window"
 refuses_maximize "$ABOUT_TITLE" "About window" x11
 gnome_screenshot xwayland-windows || note "no screenshot of the shell"
