@@ -81,7 +81,8 @@
 #   start_program [ARG...]     starts RIG_PROGRAM (a path; default ./tarbalun) from RIG_APP (the
 #                              build unless a copy was made) or RIG_PROGRAM_DIR, through the command
 #                              RIG_RUN_WITH (an array, e.g. env -u HOME; empty by default), and
-#                              waits for its main window; sets PID, WIN and (through window_geometry) WIN_X, WIN_Y,
+#                              waits for its main window and for it to hold still where it settles;
+#                              sets PID, WIN and (through window_geometry) WIN_X, WIN_Y,
 #                              WIN_W, WIN_H, WIN_MAP. Its output goes to PROGRAM_LOG. The window
 #                              must come within RIG_WINDOW_SECONDS (default 20).
 #   find_window TITLE [SECONDS]   sets FOUND to the id of the program's visible window with exactly
@@ -754,6 +755,16 @@ start_program() {
     wait_for "${RIG_WINDOW_SECONDS:-20}" "the main window '$RIG_MAIN_TITLE'" rig_program_window
     WIN=$FOUND
     window_geometry
+    # The window is placed for the frame it expects and settles on the one it gets right after it
+    # shows: the cases read its place once it holds still.
+    wait_for 10 "the main window to settle" rig_window_settled
+}
+
+rig_window_settled() {
+    local before="$WIN_X $WIN_Y $WIN_W $WIN_H"
+    sleep 0.3
+    window_geometry
+    [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$before" ]]
 }
 
 program_alive() { rig_ours "$PID"; }
