@@ -5,17 +5,23 @@
 // size instead of the 100 x 150 portrait squeezed into a square. The same pictures are installed
 // as the desktop's icons.
 
+#include "ApplicationIconPixels.h"
+
 #include <QIcon>
-#include <QSize>
-#include <QString>
+#include <QImage>
+#include <QPixmap>
 
 inline QIcon applicationIcon()
 {
     QIcon icon;
-    // Up to 64 px: every size is decoded when a window takes the icon (X wants them all at once),
-    // and 128 and 256 px cost more than all the program's captions; a desktop that shows a larger
-    // icon takes the installed one, which the window class and the desktop file name lead it to.
-    for (const int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    // Up to 64 px: X wants every size at once when a window takes the icon, and 128 and 256 px
+    // cost more than all the program's captions; a desktop that shows a larger icon takes the
+    // installed one, which the window class and the desktop file name lead it to. The pixels are
+    // the PNGs' own, decoded at build time: the start-up inflates none of them.
+    for (const IconPixels& pixels : kIconPixels) {
+        const QImage image(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size,
+                           QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }

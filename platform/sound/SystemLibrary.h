@@ -13,7 +13,9 @@ class SystemLibrary {
 public:
     explicit SystemLibrary(const char* soname)
         // Kept for the process's life: the library's own threads and callbacks may still run at exit.
-        : m_handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL))
+        // Bound lazily: of the thousands of symbols of a sound library and its codecs, the program
+        // calls a few dozen.
+        : m_handle(dlopen(soname, RTLD_LAZY | RTLD_LOCAL))
     {
     }
 

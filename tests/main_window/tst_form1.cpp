@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -205,6 +206,14 @@ void TestForm1::window()
     for (const int size : {16, 22, 24, 32, 48, 64})
         QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QStringLiteral("no %1 px icon").arg(size)));
     QCOMPARE(form.windowIcon().pixmap(QSize(22, 22)).size(), QSize(22, 22));
+    // The pixels built into the program are the installed icons' own.
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        const QImage shown = form.windowIcon().pixmap(QSize(size, size)).toImage().convertToFormat(premultiplied);
+        const QImage installed
+            = QImage(QStringLiteral(TARBALUN_ICONS_DIR "/%1.png").arg(size)).convertToFormat(premultiplied);
+        QVERIFY2(shown == installed, qPrintable(QStringLiteral("the %1 px icon differs from its PNG").arg(size)));
+    }
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // The window settles on its real frame once shown.
