@@ -14,6 +14,7 @@ struct SndfileLibrary {
     decltype(&sf_open_fd) open_fd = nullptr;
     decltype(&sf_close) close = nullptr;
     decltype(&sf_readf_float) readf_float = nullptr;
+    decltype(&sf_readf_short) readf_short = nullptr;
     // Why the last open or read failed, for the line that says so.
     decltype(&sf_error) error = nullptr;
     decltype(&sf_strerror) strerror = nullptr;

@@ -132,20 +132,25 @@ std::shared_ptr<const PcmClip> SoundFileReader::read(QByteArray& why, const std:
     clip->sampleRate = info.samplerate;
     clip->channels = info.channels;
     clip->samples.resize(size_t(info.frames) * size_t(info.channels));
-    // libsndfile hands float files to a 16-bit reader unscaled (every sample -1, 0 or 1: silence),
-    // so every file is read as floats at full scale ±1.0 and scaled here; 16-bit and 8-bit data
-    // come back exact.
-    std::vector<float> block(size_t(kBlockFrames) * size_t(info.channels));
+    // 16-bit and 8-bit integer data (the lessons are 16-bit) are read straight into the clip, as
+    // they are. libsndfile hands float files to a 16-bit reader unscaled (every sample -1, 0 or 1:
+    // silence), and deeper integers truncated, so every other file is read as floats at full scale
+    // ±1.0 and rounded here.
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    const bool exact = encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8;
+    std::vector<float> block(exact ? 0 : size_t(kBlockFrames) * size_t(info.channels));
     sf_count_t frames = 0;
     while (frames < info.frames) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             return nullptr;
-        const sf_count_t read = m_state->library->readf_float(m_state->file, block.data(),
-                                                              std::min(kBlockFrames, info.frames - frames));
+        const sf_count_t wanted = std::min(kBlockFrames, info.frames - frames);
+        int16_t* const into = clip->samples.data() + frames * info.channels;
+        const sf_count_t read = exact ? m_state->library->readf_short(m_state->file, into, wanted)
+                                      : m_state->library->readf_float(m_state->file, block.data(), wanted);
         if (read <= 0)
             break;
-        std::transform(block.begin(), block.begin() + read * info.channels,
-                       clip->samples.begin() + frames * info.channels, toSample);
+        if (!exact)
+            std::transform(block.begin(), block.begin() + read * info.channels, into, toSample);
         frames += read;
     }
     if (frames <= 0) {
