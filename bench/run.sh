@@ -4,10 +4,11 @@
 #   bench/run.sh BUILD_DIR        (tools/setup.sh bench builds build-bench/ and calls this)
 # Two references go with every start-up figure: bench/reference, an empty 550 x 462 Qt window, and
 # bench/floor, the same window showing the main window's content (its 31 captions in the same two
-# fonts, the frames) with no skin, tray, sound or lesson code: the least this window can cost.
+# fonts, the empty frame's words, the frames) with no skin, tray, sound or lesson code: the least
+# this window can cost.
 # 1. start-up: exec to the main window first painted (its first X DAMAGE), on a private Xvfb display
 #    with a tray host, the three programs alternating; and, load-free, the instructions each executes
-#    up to its main window's first flush to the X server (callgrind);
+#    up to its main window's first flush to the X server, and up to 4 s later, idle (callgrind);
 # 2. memory: the resident set of each one second after its first paint, and the growth of the main
 #    window's over 1,000 lessons driven in-process;
 # 3. a lesson beside Qt's bare full-size decode of its picture, in-process, interleaved letter by
@@ -32,10 +33,11 @@ for tool in bench_lesson bench_memory reference floor bare_sound first_paint cli
 done
 command -v valgrind >/dev/null || { echo "valgrind is missing (tools/debian-packages.txt)" >&2; exit 2; }
 
-STARTUP_RUNS=12
-CALLGRIND_RUNS=3
-LESSON_ROUNDS=15
-LESSONS=1000
+STARTUP_RUNS=${STARTUP_RUNS:-12}
+CALLGRIND_RUNS=${CALLGRIND_RUNS:-3}
+IDLE_SECONDS=4
+LESSON_ROUNDS=${LESSON_ROUNDS:-15}
+LESSONS=${LESSONS:-1000}
 RECORDER_LATENCY_MS=20
 SERVERS=(pulseaudio pipewire)
 
@@ -100,7 +102,21 @@ if [[ $only != clicks ]]; then
             fi
         done
     }
-    echo "instructions to first paint, $CALLGRIND_RUNS runs each (callgrind)..." >&2
+    # The sum of every dump so far, once the one that callgrind_control asked for is among them.
+    rig_all_dumped() { # DUMP_PREFIX
+        local dump total=0 count idle=no
+        for ((part = 1; ; part++)); do
+            dump=$1.$part
+            [[ -f $dump ]] || break
+            grep -q '^totals:' "$dump" || return 1
+            grep -q '^desc: Trigger: .*idle' "$dump" && idle=yes
+            count=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$dump")
+            total=$((total + count))
+        done
+        [[ $idle == yes ]] || return 1
+        IDLE_INSTRUCTIONS=$total
+    }
+    echo "instructions to first paint and to idle, $CALLGRIND_RUNS runs each (callgrind)..." >&2
     : >"$out/callgrind-startup.txt"
     for ((run = 1; run <= CALLGRIND_RUNS; run++)); do
         for program in tarbalun floor reference; do
@@ -114,9 +130,14 @@ if [[ $only != clicks ]]; then
             buttons=yes
             [[ $program == reference ]] && buttons=no
             wait_for 180 "callgrind's count of $program" rig_main_paint_dumped "$dump" "$buttons"
+            # Then what it does until it idles: IDLE_SECONDS later, one more dump holds the rest.
+            sleep "$IDLE_SECONDS"
+            callgrind_control --dump=idle "$valgrind_pid" >/dev/null 2>&1 ||
+                fail "callgrind_control could not reach $program"
+            wait_for 60 "callgrind's idle dump of $program" rig_all_dumped "$dump"
             kill "$valgrind_pid"
             wait "$valgrind_pid" 2>/dev/null
-            echo "$program $INSTRUCTIONS" >>"$out/callgrind-startup.txt"
+            echo "$program $INSTRUCTIONS $IDLE_INSTRUCTIONS" >>"$out/callgrind-startup.txt"
         done
     done
 fi
@@ -129,11 +150,16 @@ done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-python3 - "$out" "$load_before" "$load_after" "$RECORDER_LATENCY_MS" "$only" "${SERVERS[@]}" <<'PY'
+qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo unknown)
+python3 - "$out" "$load_before" "$load_after" "$RECORDER_LATENCY_MS" "$IDLE_SECONDS" "$qt_version" "$only" \
+    "${SERVERS[@]}" <<'PY'
 import json, os, platform, re, statistics, sys, time
 
 out, load_before, load_after, recorder_ms = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-only, servers = sys.argv[5], sys.argv[6:]
+idle_seconds, qt_version, only, servers = sys.argv[5], sys.argv[6], sys.argv[7], sys.argv[8:]
+# The goals: start-up within a tenth of the floor in instructions (to the first paint and to idle),
+# memory within 8 %, every click at or under the bare client, a lesson under 0.6 of a full decode.
+TARGET_STARTUP, TARGET_RSS, TARGET_CLICK, TARGET_LESSON = 1.10, 1.08, 1.0, 0.6
 programs = ("tarbalun", "floor", "reference")
 
 def stats(values):
@@ -144,6 +170,15 @@ def cpu_model():
         if line.startswith("model name"):
             return line.split(":", 1)[1].strip()
     return platform.processor()
+
+def release():
+    try:
+        for line in open("/etc/os-release"):
+            if line.startswith("PRETTY_NAME="):
+                return line.split("=", 1)[1].strip().strip('"')
+    except OSError:
+        pass
+    return platform.platform()
 
 def median_or_none(values):
     return statistics.median(values) if values else None
@@ -160,10 +195,11 @@ def fmt(value, digits=1):
 results = {
     "date": time.strftime("%Y-%m-%d %H:%M:%S %z"),
     "machine": {"cpu": cpu_model(), "cores": os.cpu_count(), "kernel": platform.release(),
+                "release": release(), "qt": qt_version,
                 "load_average_before": load_before, "load_average_after": load_after},
 }
-print(f"Benchmarks, {results['date']}: {results['machine']['cpu']}, {os.cpu_count()} cores, "
-      f"load average {load_before} before, {load_after} after")
+print(f"Benchmarks, {results['date']}: {release()}, Qt {qt_version}; {results['machine']['cpu']}, "
+      f"{os.cpu_count()} cores, load average {load_before} before, {load_after} after")
 
 if only != "clicks":
     # Start-up and resident set.
@@ -174,16 +210,19 @@ if only != "clicks":
     startup = {p: {"paint_ms": stats([r["paint_ms"] for r in rs]), "map_ms": stats([r["map_ms"] for r in rs]),
                    "rss_kib": stats([r["rss_kib"] for r in rs])} for p, rs in runs.items()}
     counts = {p: [] for p in programs}
+    idle_counts = {p: [] for p in programs}
     for line in open(os.path.join(out, "callgrind-startup.txt")):
-        program, count = line.split()
+        program, count, idle = line.split()
         counts[program].append(int(count))
+        idle_counts[program].append(int(idle))
     for p in programs:
         startup[p]["instructions"] = stats(counts[p])
+        startup[p]["idle_instructions"] = stats(idle_counts[p])
 
     def ratio(figure, program, reference):
         return startup[program][figure]["median"] / startup[reference][figure]["median"]
 
-    ratios = {f"{p}/{r}": {f: ratio(f, p, r) for f in ("paint_ms", "instructions", "rss_kib")}
+    ratios = {f"{p}/{r}": {f: ratio(f, p, r) for f in ("paint_ms", "instructions", "idle_instructions", "rss_kib")}
               for p, r in (("tarbalun", "floor"), ("tarbalun", "reference"), ("floor", "reference"))}
 
     memory = json.load(open(os.path.join(out, "memory.json")))
@@ -199,13 +238,14 @@ if only != "clicks":
 
     lesson_ir, decode_ir = collected("runLesson"), collected("runFullDecode")
     results.update({
-        "startup": {**startup, "ratios_of_medians": ratios, "target_vs_floor": 1.15,
+        "startup": {**startup, "ratios_of_medians": ratios, "target_vs_floor": TARGET_STARTUP,
                     "measured": "exec to the first X DAMAGE on the mapped main window, Xvfb with a tray host; "
-                                "instructions: exec to the main window's first flush to the X server (callgrind)"},
-        "memory": {"rss_ratio_vs_floor": ratios["tarbalun/floor"]["rss_kib"], "target_ratio_vs_floor": 1.1,
+                                "instructions: exec to the main window's first flush to the X server, and to "
+                                f"{idle_seconds} s after it (callgrind)"},
+        "memory": {"rss_ratio_vs_floor": ratios["tarbalun/floor"]["rss_kib"], "target_ratio_vs_floor": TARGET_RSS,
                    "lessons": memory, "target_growth_kib": 1024,
                    "measured": "VmRSS one second after the first paint; growth in-process, offscreen"},
-        "lesson": {"letters": letters, "rounds": lesson_run["rounds"], "median_ratio": lesson_ratio, "target": 0.6,
+        "lesson": {"letters": letters, "rounds": lesson_run["rounds"], "median_ratio": lesson_ratio, "target": TARGET_LESSON,
                    "instructions_per_lesson": lesson_ir / 26, "instructions_per_full_decode": decode_ir / 26,
                    "instruction_ratio": lesson_ir / decode_ir,
                    "measured": "interleaved letter by letter, shuffled, no letter's lesson after its own"},
@@ -215,20 +255,24 @@ if only != "clicks":
     tf, tr = ratios["tarbalun/floor"], ratios["tarbalun/reference"]
     row("", "tarbalun", "floor", "empty window", "÷floor ÷empty", "target")
     row("start-up to first paint, ms", spread(t["paint_ms"]), spread(f["paint_ms"]), spread(r["paint_ms"]),
-        f"{tf['paint_ms']:.2f} {tr['paint_ms']:.2f}", "≤ 1.15 × floor")
+        f"{tf['paint_ms']:.2f} {tr['paint_ms']:.2f}", f"≤ {TARGET_STARTUP:.2f} × floor")
     row("  instructions to first paint, M", spread(t["instructions"], 1e6), spread(f["instructions"], 1e6),
-        spread(r["instructions"], 1e6), f"{tf['instructions']:.2f} {tr['instructions']:.2f}", "≤ 1.15 × floor")
+        spread(r["instructions"], 1e6), f"{tf['instructions']:.2f} {tr['instructions']:.2f}",
+        f"≤ {TARGET_STARTUP:.2f} × floor")
+    row(f"  instructions to idle ({idle_seconds} s on), M", spread(t["idle_instructions"], 1e6),
+        spread(f["idle_instructions"], 1e6), spread(r["idle_instructions"], 1e6),
+        f"{tf['idle_instructions']:.2f} {tr['idle_instructions']:.2f}", f"≤ {TARGET_STARTUP:.2f} × floor")
     row("resident set 1 s after, MiB", f"{t['rss_kib']['median'] / 1024:.1f}", f"{f['rss_kib']['median'] / 1024:.1f}",
-        f"{r['rss_kib']['median'] / 1024:.1f}", f"{tf['rss_kib']:.2f} {tr['rss_kib']:.2f}", "≤ 1.1 × floor")
+        f"{r['rss_kib']['median'] / 1024:.1f}", f"{tf['rss_kib']:.2f} {tr['rss_kib']:.2f}", f"≤ {TARGET_RSS:.2f} × floor")
     row(f"growth over {memory['lessons']} lessons, KiB", str(memory["growth_kib"]), target="≤ 1024")
-    row("lesson ÷ full decode, median of 26", ratio_=f"{lesson_ratio:.2f}", target="≤ 0.6")
+    row("lesson ÷ full decode, median of 26", ratio_=f"{lesson_ratio:.2f}", target=f"≤ {TARGET_LESSON}")
     row("  in instructions, M: lesson / decode", f"{lesson_ir / 26e6:.2f} / {decode_ir / 26e6:.2f}",
         ratio_=f"{lesson_ir / decode_ir:.2f}")
 
 # Clicks, one server after the other: the program beside the bare client.
 row("", "tarbalun", "bare client", "", "÷bare", "target")
 results["clicks"] = {"recorder_buffering_ms": recorder_ms,
-                     "targets": {"warm_audible_vs_bare": 1.2, "first_audible_vs_bare": 1.2,
+                     "targets": {"warm_audible_vs_bare": TARGET_CLICK, "first_audible_vs_bare": TARGET_CLICK,
                                  "audible_on_pulseaudio_ms": 30, "first_photon_ms": 8, "warm_photon_ms": 4},
                      "measured": "XTEST release to the end of the first recorded 5 ms above -40 dBFS RMS, dated "
                                  "by its chunk's arrival less the samples after it (recorder buffering included), "
@@ -246,7 +290,7 @@ for server in servers:
                "first_photon_ms": photon[0], "warm_photon_median_ms": median_or_none(warm_photon)}
     results["clicks"][server] = figures
     warm, bare_median = figures["warm_audible_median_ms"], figures["bare_median_ms"]
-    target = "≤ 30, ≤ 1.2 × bare" if server == "pulseaudio" else "≤ 1.2 × bare"
+    target = f"≤ 30, ≤ {TARGET_CLICK:.1f} × bare" if server == "pulseaudio" else f"≤ {TARGET_CLICK:.1f} × bare"
     row(f"{server}: click to speech, warm median", fmt(warm), fmt(bare_median),
         ratio_=fmt(warm / bare_median, 2) if warm is not None and bare_median else "", target=target)
     row("  first click", fmt(audible[0]), fmt(clicks["bare_ms"][0]),
