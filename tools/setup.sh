@@ -6,6 +6,7 @@
 #                          run the suite and short fuzz runs
 #   tools/setup.sh fuzz [SECONDS]   the sanitizer build's fuzz harnesses, each for SECONDS (300)
 #   tools/setup.sh bench   install what is missing, build optimised, run the benchmarks
+#   tools/setup.sh bench-other   the same in a throwaway root of the other release (as root)
 #   tools/setup.sh package install what is missing, build the Debian package into the repository's root
 # Packages come from tools/debian-packages.txt; apt-get runs as root, through sudo when needed.
 set -euo pipefail
@@ -13,8 +14,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 action=${1:-}
 case "$action" in
-  run|test|bench|package|fuzz) ;;
-  *) echo "usage: $0 run|test|bench|package|fuzz [SECONDS]" >&2; exit 2 ;;
+  run|test|bench|bench-other|package|fuzz) ;;
+  *) echo "usage: $0 run|test|bench|bench-other|package|fuzz [SECONDS]" >&2; exit 2 ;;
 esac
 
 install_missing() {
@@ -63,6 +64,9 @@ case "$action" in
     cmake --preset bench
     cmake --build --preset bench
     exec bench/run.sh build-bench
+    ;;
+  bench-other)
+    exec bench/other_release.sh build-bench
     ;;
   package)
     exec tools/build-package.sh

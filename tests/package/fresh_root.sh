@@ -31,15 +31,7 @@ echo "mmdebstrap: a minimal $suite root"
 make_root "$suite" "$root" "$output/fresh-mmdebstrap.log" --variant=minbase ||
     fail "mmdebstrap failed: $(tail -n 30 "$output/fresh-mmdebstrap.log")"
 
-# The copy holds what a clone would, with the working tree's changes: tracked files and new ones git
-# does not ignore, none of the tree's build directories. Its own git index lets the package build
-# list the files as it does in a clone.
-mkdir "$root/src"
-(cd "$source_tree" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done |
-    tar --null -T - -cf -) | tar -xf - -C "$root/src"
-git -C "$root/src" init -q
-git -C "$root/src" add -A
+copy_tree "$source_tree" "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 step() {

@@ -5,6 +5,7 @@
 #   other_suite                                  the other supported release's codename
 #   make_root SUITE ROOT LOG [mmdebstrap options...]   a root of SUITE from Debian's mirror
 #   in_root ROOT COMMAND...                      COMMAND with ROOT's /proc, /dev, /sys and /tmp mounted
+#   copy_tree SOURCE ROOT                        SOURCE's tree as a clone would hold it, in ROOT/src
 
 throwaway_mirror=${TARBALUN_DEBIAN_MIRROR:-http://deb.debian.org}
 # The releases the tree builds on, oldest first.
@@ -69,4 +70,17 @@ in_root() {
         mount -t sysfs sysfs "$root/sys"
         mount -t tmpfs tmpfs "$root/tmp"
         "$@"' bash "$root" "$@"
+}
+
+# The copy holds what a clone would, with the working tree's changes: tracked files and new ones git
+# does not ignore, none of the tree's build directories. Its own git index lets the package build
+# list the files as it does in a clone.
+copy_tree() {
+    local source=$1 root=$2
+    mkdir "$root/src"
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done |
+        tar --null -T - -cf -) | tar -xf - -C "$root/src"
+    git -C "$root/src" init -q
+    git -C "$root/src" add -A
 }
