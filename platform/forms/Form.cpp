@@ -143,16 +143,27 @@ void Form::settle()
     qCDebug(log::forms) << objectName() << "settled on the frame" << *m_settledFrame << "at layout scale" << m_scale;
 }
 
+bool Form::settling() const
+{
+    // The window manager may maximize the window before Qt learns of the state: a window of
+    // another size than its layout's is one the window manager, not the layout, sized.
+    constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+    const QSize layout(scaledTwipsToPixels(m_clientTwips.width(), m_scale),
+                       scaledTwipsToPixels(m_clientTwips.height(), m_scale));
+    return !m_settling.hasExpired() && isVisible() && !(windowState() & kNotNormal) && size() == layout;
+}
+
 bool Form::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
     // The window manager frames a window after it is mapped, and may change the frame later
     // (its title bar's font, a theme): the window settles on each frame it reports for a while.
+    // A maximized, full-screen or minimized window's frame is not the one it settles on, and a
+    // window placed in that state would keep the size it has in it, as its own.
     const bool framing = event->type() == QEvent::Paint || event->type() == QEvent::Move;
-    if (framing && !m_settling.hasExpired() && isVisible()
-        && windowFrame() != m_settledFrame)
+    if (framing && settling() && windowFrame() != m_settledFrame)
         QTimer::singleShot(0, this, [this] {
-            if (!m_settling.hasExpired())
+            if (settling())
                 settle();
         });
     return handled;

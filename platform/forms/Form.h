@@ -75,6 +75,9 @@ private:
     void fitInWorkArea(const QMargins& frame);
     // Once the window manager has framed the window, its real frame decides the fit and the place.
     void settle();
+    // Whether the window still settles on the frames it is given: shortly after it shows, in
+    // the normal state.
+    bool settling() const;
 
     bool m_loaded = false;
     bool m_maximizable = true;
