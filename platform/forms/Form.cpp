@@ -145,12 +145,22 @@ void Form::settle()
 
 bool Form::settling() const
 {
-    // The window manager may maximize the window before Qt learns of the state: a window of
-    // another size than its layout's is one the window manager, not the layout, sized.
     constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+    if (m_settling.hasExpired() || !isVisible() || (windowState() & kNotNormal))
+        return false;
+    // The window manager may maximize the window before Qt learns of the state: a window grown
+    // past its layout to fill the work area is one the window manager sized. A window the window
+    // manager holds to a least size of its own still settles.
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return true;
     const QSize layout(scaledTwipsToPixels(m_clientTwips.width(), m_scale),
                        scaledTwipsToPixels(m_clientTwips.height(), m_scale));
-    return !m_settling.hasExpired() && isVisible() && !(windowState() & kNotNormal) && size() == layout;
+    const QSize area = shownOn->availableGeometry().size();
+    const QSize outer = frameGeometry().size();
+    const bool grown = width() > layout.width() && height() > layout.height();
+    const bool filling = outer.width() >= area.width() - 2 && outer.height() >= area.height() - 2;
+    return !(grown && filling);
 }
 
 bool Form::event(QEvent* event)
