@@ -90,7 +90,8 @@ while read -r row screen dpi panel; do
             --SetPartialStrut true >"$RIG_TMP/trayer.log" 2>&1
         PANEL_PID=$RIG_PID
         panel_reserved() { work_area && ((AREA_H == ${screen#*x} - 40)); }
-        wait_for 10 "the panel's strut in the work area" panel_reserved
+        # A sanitized run on a busy machine has seen the panel take more than 10 s to map.
+        wait_for 30 "the panel's strut in the work area" panel_reserved
     else
         PANEL_PID=
         wait_for 10 "the work area" work_area
