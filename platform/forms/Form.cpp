@@ -104,7 +104,7 @@ void Form::applyScale(qreal scale)
         widget->setFont(font);
     };
     scaleFont(this);
-    const QSize client(scaledTwipsToPixels(m_clientTwips.width(), scale), scaledTwipsToPixels(m_clientTwips.height(), scale));
+    const QSize client = layoutSize();
     if (m_fixedSize)
         setFixedSize(client);
     else
@@ -143,6 +143,11 @@ void Form::settle()
     qCDebug(log::forms) << objectName() << "settled on the frame" << *m_settledFrame << "at layout scale" << m_scale;
 }
 
+QSize Form::layoutSize() const
+{
+    return {scaledTwipsToPixels(m_clientTwips.width(), m_scale), scaledTwipsToPixels(m_clientTwips.height(), m_scale)};
+}
+
 bool Form::settling() const
 {
     constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
@@ -154,8 +159,7 @@ bool Form::settling() const
     const QScreen* shownOn = screen();
     if (!shownOn)
         return true;
-    const QSize layout(scaledTwipsToPixels(m_clientTwips.width(), m_scale),
-                       scaledTwipsToPixels(m_clientTwips.height(), m_scale));
+    const QSize layout = layoutSize();
     const QSize area = shownOn->availableGeometry().size();
     const QSize outer = frameGeometry().size();
     const bool grown = width() > layout.width() && height() > layout.height();
@@ -168,8 +172,6 @@ bool Form::event(QEvent* event)
     const bool handled = QWidget::event(event);
     // The window manager frames a window after it is mapped, and may change the frame later
     // (its title bar's font, a theme): the window settles on each frame it reports for a while.
-    // A maximized, full-screen or minimized window's frame is not the one it settles on, and a
-    // window placed in that state would keep the size it has in it, as its own.
     const bool framing = event->type() == QEvent::Paint || event->type() == QEvent::Move;
     if (framing && settling() && windowFrame() != m_settledFrame)
         QTimer::singleShot(0, this, [this] {

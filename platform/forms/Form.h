@@ -75,8 +75,11 @@ private:
     void fitInWorkArea(const QMargins& frame);
     // Once the window manager has framed the window, its real frame decides the fit and the place.
     void settle();
-    // Whether the window still settles on the frames it is given: shortly after it shows, in
-    // the normal state.
+    // The client's size at the current layout scale.
+    QSize layoutSize() const;
+    // Whether the window still settles on the frames it is given: shortly after it shows, and
+    // neither maximized (by state, or by a window manager that grew it to fill the work area),
+    // full screen nor minimized; placed in such a state, it would keep that size as its own.
     bool settling() const;
 
     bool m_loaded = false;
