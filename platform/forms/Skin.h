@@ -27,7 +27,7 @@ public:
 
     const QString& styleSheet() const { return m_styleSheet; }
 
-    // The property a skinned window carries; tests and the skin's own rules read it.
+    // The property a skinned window carries, for whoever asks whether a window wears the skin.
     static constexpr const char* kSkinnedProperty = "skinned";
 
 private:
