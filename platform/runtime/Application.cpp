@@ -13,6 +13,26 @@
 #include <cstdio>
 
 namespace platform {
+namespace {
+
+// The events only a person at the machine brings about; the pointer entering a window that opened
+// under it is not one of them.
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 Application::Application(BeforeQt& beforeQt, int& argc, char** argv, Names names)
     : QApplication(argc, argv)
@@ -41,14 +61,29 @@ void Application::setMainWindow(QWidget& window)
     // By the showing, the window's native window exists, and with it the X window class.
     if (!m_shownName.isEmpty())
         onFirstEvent(window, QEvent::Show, [name = m_shownName] { QApplication::setApplicationName(name); });
-    afterFirstPaint(window, [] {
-        winmm::prepareOutput();
-        warmUpPictureDecoding();
+    afterFirstPaint(window, [this] {
+        m_painted = true;
+        readyForLessonsWhenDue();
     });
+}
+
+void Application::readyForLessonsWhenDue()
+{
+    if (m_readied || !m_painted || !m_userReached)
+        return;
+    m_readied = true;
+    // The sound first: it loads and connects on a thread of its own while the decoder warms up here.
+    winmm::prepareOutput();
+    warmUpPictureDecoding();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // Input arrives on this thread alone, so the flag is never read from another.
+    if (isUserInput(event->type()) && !m_userReached) {
+        m_userReached = true;
+        readyForLessonsWhenDue();
+    }
     if (m_heldKeys.isUnmarkedRepeat(event)) {
         event->accept();
         return true;

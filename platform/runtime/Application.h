@@ -32,15 +32,23 @@ public:
     Application(BeforeQt& beforeQt, int& argc, char** argv, Names names);
 
     // Call with the main window before it is shown. Every window and message box wears its icon;
-    // its showing brings the shown name; the first screen needs neither the sound libraries nor the
-    // picture decoder, so both are readied once it has painted, and the first press finds them ready.
+    // its showing brings the shown name. The first screen needs neither the sound libraries nor the
+    // picture decoder, and a program left alone needs neither at all: both are readied once the
+    // window has painted and the user has first reached for the program (moved the pointer,
+    // pressed a button or a key, turned the wheel, touched the screen), whichever comes later. The
+    // pointer's way to a key readies them before its press.
     void setMainWindow(QWidget& window);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void readyForLessonsWhenDue();
+
     HeldKeys m_heldKeys;
     QString m_shownName;
+    bool m_painted = false;
+    bool m_userReached = false;
+    bool m_readied = false;
 };
 
 } // namespace platform

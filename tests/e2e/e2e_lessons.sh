@@ -36,6 +36,9 @@ quiet_now() {
 
 recorded_since() { (($(recording_mark) - $1 >= $2)); }
 
+# The sound output is readied when someone first reaches for the program, not at its start.
+sound_library_loaded() { grep -q '/libpulse\.so' "/proc/$PID/maps"; }
+
 for letter in "${letters[@]}"; do
     for file in "$RIG_BUILD/$letter.jpg" "$RIG_BUILD/${letter,,}.wav"; do
         [[ -s $file ]] || fail "the lesson file $file is missing: build first"
@@ -58,6 +61,12 @@ start_xvfb
 if [[ $server == pulseaudio ]]; then
     no_audio_server
     start_program
+    # Left alone, the program holds no sound library; the pointer's first move over it loads one,
+    # well before a press.
+    sleep 1
+    sound_library_loaded && fail "left alone, the program loaded the sound library before anyone reached for it"
+    timeout 5 xdotool mousemove --window "$WIN" 20 20 || fail "xdotool cannot move the pointer"
+    wait_for 5 "the pointer's first move to load the sound library" sound_library_loaded
     for letter in A H A H; do
         click_letter "$letter"
         expect_picture "$RIG_BUILD/$letter.jpg" "after a click on $letter"
@@ -88,12 +97,20 @@ mark=$(recording_mark)
 wait_for 10 "half a second of recording" recorded_since "$mark" $((48000 * 4 / 2))
 recording_stats "$mark"
 [[ $REC_PEAK == 0 ]] || fail "the recording is not silent before any lesson (peak $REC_PEAK)"
+sound_library_loaded && fail "left alone, the program connected to $server before anyone reached for it"
 
 start_load
 lost=()
 for letter in "${letters[@]}"; do
     mark=$(recording_mark)
-    click_letter "$letter"
+    # The first lesson comes from the keyboard with nothing readied before it: its own key press
+    # readies the sound, and it is heard whole all the same.
+    if [[ ${typed:-no} == no ]]; then
+        press_key "${letter,,}"
+        typed=yes
+    else
+        click_letter "$letter"
+    fi
     expect_picture "$RIG_BUILD/$letter.jpg" "after a click on $letter"
     wait_for 10 "the sound of $letter in the recording" loud_since "$mark"
     # The lesson's flags ask for a loop without asynchronous play, which plays the sound once.
