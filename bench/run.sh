@@ -159,7 +159,10 @@ out, load_before, load_after, recorder_ms = sys.argv[1], sys.argv[2], sys.argv[3
 idle_seconds, qt_version, only, servers = sys.argv[5], sys.argv[6], sys.argv[7], sys.argv[8:]
 # The goals: start-up within a tenth of the floor in instructions (to the first paint and to idle),
 # memory within 8 %, every click at or under the bare client, a lesson under 0.6 of a full decode.
+# The start-up's wall-clock time, which the machine's waits and page faults shape as much as the
+# program, keeps the bench's earlier bound.
 TARGET_STARTUP, TARGET_RSS, TARGET_CLICK, TARGET_LESSON = 1.10, 1.08, 1.0, 0.6
+TARGET_STARTUP_TIME = 1.15
 programs = ("tarbalun", "floor", "reference")
 
 def stats(values):
@@ -239,6 +242,7 @@ if only != "clicks":
     lesson_ir, decode_ir = collected("runLesson"), collected("runFullDecode")
     results.update({
         "startup": {**startup, "ratios_of_medians": ratios, "target_vs_floor": TARGET_STARTUP,
+                    "time_target_vs_floor": TARGET_STARTUP_TIME,
                     "measured": "exec to the first X DAMAGE on the mapped main window, Xvfb with a tray host; "
                                 "instructions: exec to the main window's first flush to the X server, and to "
                                 f"{idle_seconds} s after it (callgrind)"},
@@ -255,7 +259,7 @@ if only != "clicks":
     tf, tr = ratios["tarbalun/floor"], ratios["tarbalun/reference"]
     row("", "tarbalun", "floor", "empty window", "÷floor ÷empty", "target")
     row("start-up to first paint, ms", spread(t["paint_ms"]), spread(f["paint_ms"]), spread(r["paint_ms"]),
-        f"{tf['paint_ms']:.2f} {tr['paint_ms']:.2f}", f"≤ {TARGET_STARTUP:.2f} × floor")
+        f"{tf['paint_ms']:.2f} {tr['paint_ms']:.2f}", f"≤ {TARGET_STARTUP_TIME:.2f} × floor")
     row("  instructions to first paint, M", spread(t["instructions"], 1e6), spread(f["instructions"], 1e6),
         spread(r["instructions"], 1e6), f"{tf['instructions']:.2f} {tr['instructions']:.2f}",
         f"≤ {TARGET_STARTUP:.2f} × floor")
