@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 namespace {
@@ -41,6 +42,15 @@ void onFirstEvent(QWidget& window, QEvent::Type type, std::function<void()> work
 void afterFirstPaint(QWidget& window, std::function<void()> work)
 {
     onFirstEvent(window, QEvent::Paint, [work = std::move(work)]() mutable { QTimer::singleShot(0, std::move(work)); });
+}
+
+void onceOnScreen(QWidget& window, std::function<void()> work)
+{
+    const QWindow* native = window.windowHandle();
+    if (window.isVisible() && native && native->isExposed())
+        work();
+    else
+        afterFirstPaint(window, std::move(work));
 }
 
 } // namespace platform

@@ -13,6 +13,9 @@ namespace platform {
 
 void afterFirstPaint(QWidget& window, std::function<void()> work);
 
+// Runs work at once when the window is on the screen already, and otherwise as afterFirstPaint does.
+void onceOnScreen(QWidget& window, std::function<void()> work);
+
 // Runs work inside the delivery of the first event of that type to the window, before the
 // window's own handling of it.
 void onFirstEvent(QWidget& window, QEvent::Type type, std::function<void()> work);

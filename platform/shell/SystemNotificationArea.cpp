@@ -1,5 +1,6 @@
 #include "platform/shell/NotificationArea.h"
 
+#include "platform/process/FirstPaint.h"
 #include "platform/shell/StatusNotifierItem.h"
 #include "platform/shell/WindowMessage.h"
 
@@ -210,9 +211,17 @@ public:
     std::unique_ptr<NotificationAreaIcon> addIcon(QWidget* window, const QIcon& icon, const QString& tip,
                                                   MouseActivity activity) override
     {
-        watchDBusArea();
         auto shown = std::make_unique<SystemIcon>(window, icon, tip, std::move(activity));
-        followDBusArea();
+        // The icon waits for its window's first paint: docking in a tray and asking the session
+        // bus take answers from other programs, which would otherwise hold the window back.
+        const auto follow = [] {
+            watchDBusArea();
+            followDBusArea();
+        };
+        if (window)
+            onceOnScreen(*window, follow);
+        else
+            follow();
         return shown;
     }
 };
