@@ -67,11 +67,11 @@ void Application::setMainWindow(QWidget& window)
     });
 }
 
+// Each of the two flags is set once, so the second of them to be set runs this through.
 void Application::readyForLessonsWhenDue()
 {
-    if (m_readied || !m_painted || !m_userReached)
+    if (!m_painted || !m_userReached)
         return;
-    m_readied = true;
     // The sound first: it loads and connects on a thread of its own while the decoder warms up here.
     winmm::prepareOutput();
     warmUpPictureDecoding();

@@ -48,7 +48,6 @@ private:
     QString m_shownName;
     bool m_painted = false;
     bool m_userReached = false;
-    bool m_readied = false;
 };
 
 } // namespace platform

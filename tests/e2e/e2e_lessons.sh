@@ -101,17 +101,18 @@ sound_library_loaded && fail "left alone, the program connected to $server befor
 
 start_load
 lost=()
+# The first lesson comes from the keyboard with nothing readied before it: its own key press
+# readies the sound, and it is heard whole all the same. The others are clicks.
+how="a key press on"
 for letter in "${letters[@]}"; do
     mark=$(recording_mark)
-    # The first lesson comes from the keyboard with nothing readied before it: its own key press
-    # readies the sound, and it is heard whole all the same.
-    if [[ ${typed:-no} == no ]]; then
+    if [[ $how == "a key press on" ]]; then
         press_key "${letter,,}"
-        typed=yes
     else
         click_letter "$letter"
     fi
-    expect_picture "$RIG_BUILD/$letter.jpg" "after a click on $letter"
+    expect_picture "$RIG_BUILD/$letter.jpg" "after $how $letter"
+    how="a click on"
     wait_for 10 "the sound of $letter in the recording" loud_since "$mark"
     # The lesson's flags ask for a loop without asynchronous play, which plays the sound once.
     wait_for 10 "the sound of $letter to end" quiet_now
