@@ -17,7 +17,9 @@
 #    (pipewire-pulse) in turn: to the first audible speech of the lessons as they ship (a null sink
 #    recorded with 20 ms of buffering; nothing taken off for what a file holds before its speech),
 #    against a bare libpulse client clicked in turn playing the same files on the same server; and
-#    to the picture frame's first drawing (X DAMAGE). The program's first click is reported apart.
+#    to the picture frame's first drawing (X DAMAGE). CLICK_RUNS times on each server, each time with
+#    a fresh program and a fresh bare client, so that the first click, one sample a run, is the
+#    median of CLICK_RUNS fresh processes; it is reported apart from the warm clicks.
 #   bench/run.sh BUILD_DIR clicks  runs part 4 alone.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
@@ -39,6 +41,7 @@ IDLE_SECONDS=4
 LESSON_ROUNDS=${LESSON_ROUNDS:-15}
 LESSONS=${LESSONS:-1000}
 RECORDER_LATENCY_MS=20
+CLICK_RUNS=${CLICK_RUNS:-5}
 SERVERS=(pulseaudio pipewire)
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -143,20 +146,24 @@ if [[ $only != clicks ]]; then
 fi
 
 for server in "${SERVERS[@]}"; do
-    echo "clicks on $server: to audible speech beside a bare libpulse client, and to the frame's drawing..." >&2
-    "$here/clicks.sh" "$build" "$server" "$out/clicks-$server.json" ||
-        { echo "the clicks on $server failed" >&2; exit 1; }
+    rm -f "$out/clicks-$server"*.json
+    for ((run = 1; run <= CLICK_RUNS; run++)); do
+        echo "clicks on $server, run $run of $CLICK_RUNS: to audible speech beside a bare libpulse client," \
+            "and to the frame's drawing..." >&2
+        "$here/clicks.sh" "$build" "$server" "$out/clicks-$server-$run.json" ||
+            { echo "the clicks on $server failed" >&2; exit 1; }
+    done
 done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo unknown)
 python3 - "$out" "$load_before" "$load_after" "$RECORDER_LATENCY_MS" "$IDLE_SECONDS" "$qt_version" "$only" \
-    "${SERVERS[@]}" <<'PY'
+    "$CLICK_RUNS" "${SERVERS[@]}" <<'PY'
 import json, os, platform, re, statistics, sys, time
 
 out, load_before, load_after, recorder_ms = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-idle_seconds, qt_version, only, servers = sys.argv[5], sys.argv[6], sys.argv[7], sys.argv[8:]
+idle_seconds, qt_version, only, click_runs, servers = sys.argv[5], sys.argv[6], sys.argv[7], int(sys.argv[8]), sys.argv[9:]
 # The goals: start-up within a tenth of the floor in instructions (to the first paint and to idle),
 # memory within 8 %, every click at or under the bare client, a lesson under 0.6 of a full decode.
 # The start-up's wall-clock time, which the machine's waits and page faults shape as much as the
@@ -284,25 +291,37 @@ results["clicks"] = {"recorder_buffering_ms": recorder_ms,
                                  "frame"}
 missing = 0
 for server in servers:
-    clicks = json.load(open(os.path.join(out, f"clicks-{server}.json")))
-    bare = [c for c in clicks["bare_ms"] if c is not None]
-    audible, photon = clicks["audible_ms"], clicks["photon_ms"]
-    warm_audible = [c for c in audible[1:] if c is not None]
-    warm_photon = [c for c in photon[1:] if c is not None]
-    figures = {**clicks, "bare_median_ms": median_or_none(bare), "first_bare_ms": clicks["bare_ms"][0],
-               "first_audible_ms": audible[0], "warm_audible_median_ms": median_or_none(warm_audible),
-               "first_photon_ms": photon[0], "warm_photon_median_ms": median_or_none(warm_photon)}
+    runs = [json.load(open(os.path.join(out, f"clicks-{server}-{run}.json"))) for run in range(1, click_runs + 1)]
+    # Each run's first click is its fresh process's first; the rest are warm, pooled over the runs.
+    present = lambda values: [v for v in values if v is not None]
+    first_audible = [c["audible_ms"][0] for c in runs]
+    first_bare = [c["bare_ms"][0] for c in runs]
+    first_photon = [c["photon_ms"][0] for c in runs]
+    warm_audible = present(v for c in runs for v in c["audible_ms"][1:])
+    warm_photon = present(v for c in runs for v in c["photon_ms"][1:])
+    bare = present(v for c in runs for v in c["bare_ms"])
+    figures = {"runs": runs, "bare_median_ms": median_or_none(bare), "warm_audible_median_ms": median_or_none(warm_audible),
+               "first_audible_median_ms": median_or_none(present(first_audible)),
+               "first_bare_median_ms": median_or_none(present(first_bare)),
+               "first_photon_median_ms": median_or_none(present(first_photon)),
+               "warm_photon_median_ms": median_or_none(warm_photon)}
     results["clicks"][server] = figures
     warm, bare_median = figures["warm_audible_median_ms"], figures["bare_median_ms"]
+    first, first_bare_median = figures["first_audible_median_ms"], figures["first_bare_median_ms"]
     target = f"≤ 30, ≤ {TARGET_CLICK:.1f} × bare" if server == "pulseaudio" else f"≤ {TARGET_CLICK:.1f} × bare"
+
+    def range_of(values):
+        values = present(values)
+        return f" ({min(values):.1f}–{max(values):.1f})" if len(values) > 1 else ""
+
     row(f"{server}: click to speech, warm median", fmt(warm), fmt(bare_median),
         ratio_=fmt(warm / bare_median, 2) if warm is not None and bare_median else "", target=target)
-    row("  first click", fmt(audible[0]), fmt(clicks["bare_ms"][0]),
-        ratio_=fmt(audible[0] / clicks["bare_ms"][0], 2) if audible[0] and clicks["bare_ms"][0] else "",
-        target=target)
-    row("  click to photon, warm / first", f"{fmt(figures['warm_photon_median_ms'])} / {fmt(photon[0])}",
+    row(f"  first click, median of {click_runs} processes", fmt(first) + range_of(first_audible),
+        fmt(first_bare_median) + range_of(first_bare),
+        ratio_=fmt(first / first_bare_median, 2) if first is not None and first_bare_median else "", target=target)
+    row("  click to photon, warm / first", f"{fmt(figures['warm_photon_median_ms'])} / {fmt(figures['first_photon_median_ms'])}",
         target="≤ 4 / ≤ 8")
-    missing += sum(c is None for c in audible + photon + clicks["bare_ms"])
+    missing += sum(v is None for c in runs for v in c["audible_ms"] + c["photon_ms"] + c["bare_ms"])
 if missing:
     print(f"{missing} click figure(s) missing: no sound or no drawing within the limit")
 json.dump(results, open(os.path.join(out, "results.json"), "w"), indent=2, ensure_ascii=False)
