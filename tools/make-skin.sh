@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the skin's bitmaps in assets/skin/ with ImageMagick. Every picture is drawn from
 # fixed shapes and gradients (no noise, no fonts) and written without time stamps, so running the
-# script twice writes the same bytes. The style sheet, assets/skin/skin.qss, is written by hand.
+# script twice writes the same bytes. The style sheet, assets/skin/skin.qss, is written by hand; the
+# build turns these PNGs into the ICO files the style sheet names (assets/skin_bitmaps.cpp).
 set -euo pipefail
 
 skin="$(cd "$(dirname "${BASH_SOURCE[0]}")/../assets/skin" && pwd)"

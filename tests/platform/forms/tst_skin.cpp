@@ -3,9 +3,11 @@
 #include "platform/runtime/UnhandledErrors.h"
 #include "support/Fixtures.h"
 
+#include "platform/forms/PictureBox.h"
+#include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
-#include "platform/forms/PictureBox.h"
+#include <QRegularExpression>
 #include <QStyle>
 #include <QtTest>
 #include <memory>
@@ -27,6 +29,7 @@ private slots:
     void keyBordersHaveNoDarkTicks_data();
     void keyBordersHaveNoDarkTicks();
     void frameHint();
+    void bitmapsAreTheirDrawings();
 };
 
 namespace {
@@ -231,4 +234,29 @@ void TestSkin::frameHint()
     other->ensurePolished();
     QVERIFY(frame->hint().isRightToLeft());
     QVERIFY(other->hint().isEmpty());
+}
+
+// Every bitmap the skin names is in the program, at both densities, with the very pixels of the
+// drawing it was made from; a missing one would leave the keys without their shading.
+void TestSkin::bitmapsAreTheirDrawings()
+{
+    const QString sheet = Skin().styleSheet();
+    QStringList named;
+    for (const QRegularExpressionMatch& url : QRegularExpression(QStringLiteral(R"(url\((:/skin/[^)]+)\))")).globalMatch(sheet))
+        named << url.captured(1);
+    named.removeDuplicates();
+    QCOMPARE(named.size(), 4);
+    for (const QString& name : std::as_const(named)) {
+        const QFileInfo bitmap(name);
+        for (const QString& density : {QString(), QStringLiteral("@2x")}) {
+            const QString inProgram = bitmap.path() + u'/' + bitmap.completeBaseName() + density + u'.' + bitmap.suffix();
+            const QString drawing = QStringLiteral(TARBALUN_SKIN_DRAWINGS "/") + bitmap.completeBaseName() + density + QStringLiteral(".png");
+            const QImage shown(inProgram);
+            QVERIFY2(!shown.isNull(), qPrintable(inProgram + QStringLiteral(" is not in the program")));
+            const QImage drawn(drawing);
+            QVERIFY2(!drawn.isNull(), qPrintable(drawing));
+            QVERIFY2(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) == drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     qPrintable(inProgram + QStringLiteral(" is not ") + drawing));
+        }
+    }
 }
