@@ -28,8 +28,12 @@ enum class SoundServer { Unknown,
 //   takes it as the period of its whole graph, which must then run on time every period: at 10 and
 //   20 ms a heavily loaded machine still broke lessons up there (21 of 26 whole, 9 of 10), at 40 ms
 //   it did not. The click to the first audible sample came out the same at 20 and at 40 ms
-//   (39-41 ms), so PipeWire keeps the margin. A server that does not give its name is given
-//   PipeWire's, the safe side.
+//   (39-41 ms), so PipeWire keeps the margin. On a machine three times slower even 40 ms broke
+//   lessons there (no run of six lessons whole, in six runs; a 25 ms gap now and then with no load
+//   at all), where a stream that asks for no early requests, as a plain player does, kept them
+//   whole (six runs of seven): PipeWire then takes the stream's latency from its target, capped at
+//   the longest the server allows. So only PulseAudio gets early requests. A server that does not
+//   give its name is given PipeWire's, the safe side.
 // Traded: the server holds up to four seconds of a clip (172 KiB of a lesson) in place of 40 ms.
 pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& format, SoundServer server)
 {
@@ -42,7 +46,11 @@ pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& fo
     attributes.fragsize = uint32_t(-1);
     return attributes;
 }
-constexpr pa_stream_flags_t kStreamFlags = PA_STREAM_EARLY_REQUESTS;
+
+pa_stream_flags_t streamFlags(SoundServer server)
+{
+    return server == SoundServer::PulseAudio ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_NOFLAGS;
+}
 // How long a clip waits for a connection that is under way before it is dropped: a sound that came
 // later than this would no longer belong to the picture on the screen.
 constexpr std::chrono::milliseconds kConnectionWait{500};
@@ -229,7 +237,9 @@ private:
         qCDebug(log::sound) << "stream:" << m_playback->clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
                             << sampleFormat.channels << "channels, target" << attributes.tlength << "bytes"
                             << (loop ? "looping" : "once");
-        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, kStreamFlags, nullptr, nullptr) < 0)
+        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, streamFlags(m_server), nullptr,
+                                          nullptr)
+            < 0)
             endPlayback();
     }
 
