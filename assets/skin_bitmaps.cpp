@@ -1,8 +1,8 @@
 // Writes the skin's bitmaps as ICO files, at build time. The style sheet loads its bitmaps by file
 // name, and a file whose suffix no image plug-in claims (a PNG) makes Qt's reader load and query
 // every image plug-in before its own PNG reader takes the file: about 1.7 M instructions while the
-// program starts. The ICO plug-in claims its suffix and is the only one loaded. Each file is read
-// back and must give the PNG's very pixels.
+// program starts. The ICO plug-in claims its suffix and is the only one loaded. tst_skin holds the
+// ICO files in the program against the PNGs' pixels.
 //   skin_bitmaps OUTPUT_DIR FILE.png...   (writes OUTPUT_DIR/FILE.ico)
 
 #include <QCoreApplication>
@@ -12,15 +12,6 @@
 #include <QImageWriter>
 
 #include <cstdio>
-
-namespace {
-
-QImage premultiplied(const QImage& image)
-{
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,10 +37,6 @@ int main(int argc, char** argv)
         QImageWriter writer(target, "ico");
         if (!writer.write(image)) {
             std::fprintf(stderr, "skin_bitmaps: cannot write %s: %s\n", qPrintable(target), qPrintable(writer.errorString()));
-            return 1;
-        }
-        if (premultiplied(QImage(target, "ICO")) != premultiplied(image)) {
-            std::fprintf(stderr, "skin_bitmaps: %s does not give the pixels of %s\n", qPrintable(target), argv[i]);
             return 1;
         }
     }

@@ -190,6 +190,13 @@ def release():
         pass
     return platform.platform()
 
+def present(values):
+    return [v for v in values if v is not None]
+
+def range_of(values):
+    values = present(values)
+    return f" ({min(values):.1f}–{max(values):.1f})" if len(values) > 1 else ""
+
 def median_or_none(values):
     return statistics.median(values) if values else None
 
@@ -293,7 +300,6 @@ missing = 0
 for server in servers:
     runs = [json.load(open(os.path.join(out, f"clicks-{server}-{run}.json"))) for run in range(1, click_runs + 1)]
     # Each run's first click is its fresh process's first; the rest are warm, pooled over the runs.
-    present = lambda values: [v for v in values if v is not None]
     first_audible = [c["audible_ms"][0] for c in runs]
     first_bare = [c["bare_ms"][0] for c in runs]
     first_photon = [c["photon_ms"][0] for c in runs]
@@ -309,10 +315,6 @@ for server in servers:
     warm, bare_median = figures["warm_audible_median_ms"], figures["bare_median_ms"]
     first, first_bare_median = figures["first_audible_median_ms"], figures["first_bare_median_ms"]
     target = f"≤ 30, ≤ {TARGET_CLICK:.1f} × bare" if server == "pulseaudio" else f"≤ {TARGET_CLICK:.1f} × bare"
-
-    def range_of(values):
-        values = present(values)
-        return f" ({min(values):.1f}–{max(values):.1f})" if len(values) > 1 else ""
 
     row(f"{server}: click to speech, warm median", fmt(warm), fmt(bare_median),
         ratio_=fmt(warm / bare_median, 2) if warm is not None and bare_median else "", target=target)
