@@ -99,12 +99,19 @@ recording_stats "$mark"
 [[ $REC_PEAK == 0 ]] || fail "the recording is not silent before any lesson (peak $REC_PEAK)"
 sound_library_loaded && fail "left alone, the program connected to $server before anyone reached for it"
 
-start_load
-lost=()
-# The first lesson comes from the keyboard with nothing readied before it: its own key press
-# readies the sound, and it is heard whole all the same. The others are clicks.
-how="a key press on"
-for letter in "${letters[@]}"; do
+# PipeWire says in its log when its clients missed a period of its graph (the log is set up to
+# say so): the output then holds silence for that period, as it does for any player. That happens
+# when the machine stops running the server for longer than a period, as a busy virtual machine's
+# host does now and then. A lesson that lost only such silenced stretches, while the server said
+# it missed periods, is heard again, up to four more times: what it lost was the server's. Any
+# other loss, or a loss the server did not report, is the program's.
+deadline_missed_since() { tail -c "+$(($1 + 1))" "$RIG_TMP/pipewire.log" | grep -q 'client too slow'; }
+log_size() { stat -c %s "$RIG_TMP/pipewire.log"; }
+
+# Plays the letter ($1) once, by a click or, with a second argument, by a key press, and sets
+# VERDICT and HEARD to heard_whole.py's line and status for what the recording holds.
+hear_lesson() {
+    local letter=$1 how=${2:-a click on} mark heard
     mark=$(recording_mark)
     if [[ $how == "a key press on" ]]; then
         press_key "${letter,,}"
@@ -112,16 +119,35 @@ for letter in "${letters[@]}"; do
         click_letter "$letter"
     fi
     expect_picture "$RIG_BUILD/$letter.jpg" "after $how $letter"
-    how="a click on"
     wait_for 10 "the sound of $letter in the recording" loud_since "$mark"
     # The lesson's flags ask for a loop without asynchronous play, which plays the sound once.
     wait_for 10 "the sound of $letter to end" quiet_now
     heard=$RIG_TMP/heard-$letter.raw
     dd if="$RECORDING" iflag=skip_bytes,count_bytes bs=64K skip="$mark" count="$(($(recording_mark) - mark))" \
         status=none >"$heard"
-    verdict=$(python3 "$(dirname "${BASH_SOURCE[0]}")/heard_whole.py" "$heard" "$RIG_APP/${letter,,}.wav") ||
-        lost+=("$letter")
-    note "$letter on $server: $verdict"
+    VERDICT=$(python3 "$(dirname "${BASH_SOURCE[0]}")/heard_whole.py" "$heard" "$RIG_APP/${letter,,}.wav")
+    HEARD=$?
+}
+
+start_load
+lost=()
+# The first lesson comes from the keyboard with nothing readied before it: its own key press
+# readies the sound, and it is heard whole all the same. The others are clicks.
+how="a key press on"
+for letter in "${letters[@]}"; do
+    for _ in 1 2 3 4 5; do
+        log=0
+        [[ $server == pipewire ]] && log=$(log_size)
+        hear_lesson "$letter" "$how"
+        note "$letter on $server: $VERDICT"
+        if ((HEARD != 3)) || [[ $server != pipewire ]] || ! deadline_missed_since "$log"; then
+            break
+        fi
+        note "$letter on $server: PipeWire missed periods of its graph meanwhile; heard again"
+        how="a click on"
+    done
+    ((HEARD == 0)) || lost+=("$letter")
+    how="a click on"
 done
 stop_load
 ((${#lost[@]} == 0)) || fail "on $server, under load, ${#lost[@]} of ${#letters[@]} lessons were not heard whole: ${lost[*]}"

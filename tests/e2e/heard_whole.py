@@ -10,7 +10,11 @@ The sound is found in the recording where the first of its audible 10 ms stretch
 and every sample of it compared with what was recorded at its place, 5 ms at a time: a
 stretch lost in the output (silence where speech should be, or the rest of the sound played late)
 leaves a difference as loud as the speech itself, where a whole play leaves the server's rounding
-at most. Prints one line; the exit status is 1 when a stretch is missing.
+at most. Prints one line; the exit status is 0 when the sound is whole, 1 when a stretch is
+missing, and 3 when every stretch missing was silenced in its place, the rest of the sound on
+time: what a sound server's output gives when its graph misses whole periods, as it does when the
+machine stops running it for longer than a period. Whoever calls this decides whether the server
+said so.
 """
 
 import array
@@ -27,6 +31,8 @@ BLOCK = RATE * 5 // 1000
 AUDIBLE = 32768 * 10 ** (-40 / 20)
 # Where the sound is audible, the difference must lie this far below it.
 MATCH_DB = 30.0
+# What a server's rounding may leave in a sample passed through.
+ROUNDING = 2
 
 
 def frames_of(data):
@@ -69,6 +75,19 @@ def find_lag(recorded, sound):
     return None
 
 
+def silenced_in_place(recorded, sound, offset, start, stop):
+    """Whether every frame of the sound between start and stop was recorded at its place either as
+    it is or as silence, and some as silence: the frames of a period the output missed."""
+    zeros = 0
+    for frame in range(start, stop, CHANNELS):
+        got = recorded[frame + offset:frame + offset + CHANNELS]
+        if not any(got):
+            zeros += 1
+        elif any(abs(g - s) > ROUNDING for g, s in zip(got, sound[frame:frame + CHANNELS])):
+            return False
+    return zeros > 0
+
+
 def main(recording_path, sound_path):
     recorded = read_recording(recording_path)
     sound = read_sound(sound_path)
@@ -91,6 +110,7 @@ def main(recording_path, sound_path):
         print('the recording does not hold the whole sound')
         return 1
     lost = []
+    silenced = True
     worst = math.inf
     width = BLOCK * CHANNELS
     for start in range(first, end, width):
@@ -103,9 +123,14 @@ def main(recording_path, sound_path):
         worst = min(worst, below)
         if below < MATCH_DB:
             lost.append(f'{1000 * start / width * BLOCK / RATE:.0f} ms')
+            silenced = silenced and silenced_in_place(recorded, sound, offset, start, stop)
     closeness = 'every sample as played' if worst == math.inf else f'every audible 5 ms within {worst:.1f} dB'
-    print(f'{closeness}; ' + (f'{len(lost)} stretches lost, from {", ".join(lost[:5])}' if lost else 'whole'))
-    return 1 if lost else 0
+    if not lost:
+        print(f'{closeness}; whole')
+        return 0
+    how = '; each silenced in its place, the rest on time' if silenced else ''
+    print(f'{closeness}; {len(lost)} stretches lost, from {", ".join(lost[:5])}{how}')
+    return 3 if silenced else 1
 
 
 if __name__ == '__main__':

@@ -62,6 +62,7 @@
 #                              a private session bus, with one null sink (test_sink, 48 kHz stereo)
 #                              and a silent stream keeping it running; no PulseAudio daemon. Exports
 #                              PULSE_SERVER. Fails at once, with the daemons' log, when one of them ends.
+#                              Their log, RIG_TMP/pipewire.log, says when the graph missed a period.
 #   no_audio_server            points PULSE_SERVER at a socket nobody serves.
 #   start_load / stop_load     two busy loops beside the program, as on a busy machine.
 #   start_recorder [MS]        records test_sink's monitor (raw s16le 48 kHz stereo) through a fifo
@@ -579,8 +580,10 @@ start_pulse() {
 # The daemons start_pipewire started, as NAME:PID.
 RIG_PIPEWIRE_DAEMONS=()
 
+# Each daemon logs its warnings, and the nodes' messages of the info level, among them the
+# server's word that its graph's clients missed a period ("client too slow").
 rig_pipewire_spawn() {
-    env -u DISPLAY "$1" >>"$RIG_TMP/pipewire.log" 2>&1 &
+    env -u DISPLAY PIPEWIRE_DEBUG="${PIPEWIRE_DEBUG:-2,pw.node:3}" "$1" >>"$RIG_TMP/pipewire.log" 2>&1 &
     rig_track $!
     RIG_PIPEWIRE_DAEMONS+=("$1:$!")
 }
