@@ -100,12 +100,15 @@ recording_stats "$mark"
 sound_library_loaded && fail "left alone, the program connected to $server before anyone reached for it"
 
 # PipeWire says in its log when its clients missed a period of its graph (the log is set up to
-# say so): the output then holds silence for that period, as it does for any player. That happens
-# when the machine stops running the server for longer than a period, as a busy virtual machine's
-# host does now and then. A lesson that lost only such silenced stretches, while the server said
-# it missed periods, is heard again, up to four more times: what it lost was the server's. Any
-# other loss, or a loss the server did not report, is the program's.
-deadline_missed_since() { tail -c "+$(($1 + 1))" "$RIG_TMP/pipewire.log" | grep -q 'client too slow'; }
+# say so): the server, that a client was too slow; its PulseAudio service, that its streams missed
+# wakeups. The output then lacks that period, as it would for any player. That happens when the
+# machine stops running the server for longer than a period, as a busy virtual machine's host does
+# now and then. A lesson not heard whole while the server said it missed periods is heard again, up
+# to four more times, and must come whole once: what it lost may have been the server's. A loss the
+# server did not report is the program's.
+deadline_missed_since() {
+    tail -c "+$(($1 + 1))" "$RIG_TMP/pipewire.log" | grep -qE 'client too slow|client missed [0-9]+ wakeups'
+}
 log_size() { stat -c %s "$RIG_TMP/pipewire.log"; }
 
 # Plays the letter ($1) once, by a click or, with a second argument, by a key press, and sets
@@ -140,7 +143,7 @@ for letter in "${letters[@]}"; do
         [[ $server == pipewire ]] && log=$(log_size)
         hear_lesson "$letter" "$how"
         note "$letter on $server: $VERDICT"
-        if ((HEARD != 3)) || [[ $server != pipewire ]] || ! deadline_missed_since "$log"; then
+        if ((HEARD == 0)) || [[ $server != pipewire ]] || ! deadline_missed_since "$log"; then
             break
         fi
         note "$letter on $server: PipeWire missed periods of its graph meanwhile; heard again"

@@ -10,11 +10,10 @@ The sound is found in the recording where the first of its audible 10 ms stretch
 and every sample of it compared with what was recorded at its place, 5 ms at a time: a
 stretch lost in the output (silence where speech should be, or the rest of the sound played late)
 leaves a difference as loud as the speech itself, where a whole play leaves the server's rounding
-at most. Prints one line; the exit status is 0 when the sound is whole, 1 when a stretch is
-missing, and 3 when every stretch missing was silenced in its place, the rest of the sound on
-time: what a sound server's output gives when its graph misses whole periods, as it does when the
-machine stops running it for longer than a period. Whoever calls this decides whether the server
-said so.
+at most. Prints one line, which says too when every stretch missing was silenced in its place and
+the rest of the sound came on time: what a sound server's output gives when its graph misses whole
+periods, as it does when the machine stops running it for longer than a period. The exit status
+is 1 when a stretch is missing.
 """
 
 import array
@@ -130,7 +129,7 @@ def main(recording_path, sound_path):
         return 0
     how = '; each silenced in its place, the rest on time' if silenced else ''
     print(f'{closeness}; {len(lost)} stretches lost, from {", ".join(lost[:5])}{how}')
-    return 3 if silenced else 1
+    return 1
 
 
 if __name__ == '__main__':

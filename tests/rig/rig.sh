@@ -580,8 +580,8 @@ start_pulse() {
 # The daemons start_pipewire started, as NAME:PID.
 RIG_PIPEWIRE_DAEMONS=()
 
-# Each daemon logs its warnings, and the nodes' messages of the info level, among them the
-# server's word that its graph's clients missed a period ("client too slow").
+# Each daemon logs its warnings, and the nodes' messages of the info level, among them their word
+# that a client of the graph missed a period ("client too slow", "client missed 1 wakeups").
 rig_pipewire_spawn() {
     env -u DISPLAY PIPEWIRE_DEBUG="${PIPEWIRE_DEBUG:-2,pw.node:3}" "$1" >>"$RIG_TMP/pipewire.log" 2>&1 &
     rig_track $!
