@@ -588,13 +588,16 @@ rig_pipewire_spawn() {
     RIG_PIPEWIRE_DAEMONS+=("$1:$!")
 }
 
+# The log's last words above the info level: the nodes' comings and goings would hide them.
+rig_pipewire_log() { grep -v '^\[I\]' "$RIG_TMP/pipewire.log" | tail -n 20; }
+
 # Ends the case at once when a daemon has ended: nothing it was to offer comes any more, and its
 # last words are in the log.
 rig_pipewire_alive() {
     local daemon
     for daemon in "${RIG_PIPEWIRE_DAEMONS[@]}"; do
         rig_ours "${daemon#*:}" ||
-            fail "${daemon%%:*} ended while PipeWire started; its log: $(tail -n 20 "$RIG_TMP/pipewire.log")"
+            fail "${daemon%%:*} ended while PipeWire started; its log: $(rig_pipewire_log)"
     done
 }
 
@@ -602,7 +605,7 @@ rig_pipewire_wait() {
     local seconds=$1 what=$2
     shift 2
     poll "$seconds" "$@" ||
-        fail "timed out after $seconds s waiting for $what; the log: $(tail -n 20 "$RIG_TMP/pipewire.log")"
+        fail "timed out after $seconds s waiting for $what; the log: $(rig_pipewire_log)"
 }
 
 # A socket file exists from its bind, before its listen: a client is sure of an answer only once
