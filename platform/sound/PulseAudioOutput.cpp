@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sys/time.h>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,20 @@ pa_stream_flags_t streamFlags(SoundServer server)
 {
     return server == SoundServer::PulseAudio ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_NOFLAGS;
 }
+// How long a stream stays on PipeWire, corked, once its clip has played. A stream created while the
+// program's last one is still there is answered at once; with none there, PipeWire 1.4 answers
+// only once its session manager has linked the new one, about 12 ms later, which the next press
+// would wait for (click to speech 1.17 times a bare client's, which keeps its last stream; 1.00
+// with the rest). On PulseAudio a resting stream made the next one slower (1.26 times), so
+// streams go there once played. Traded: for these seconds the desktop's sound settings list the
+// program, paused.
+constexpr std::chrono::seconds kRestFor{3};
+
+bool streamsRest(SoundServer server)
+{
+    return server == SoundServer::PipeWire;
+}
+
 // How long a clip waits for a connection that is under way before it is dropped: a sound that came
 // later than this would no longer belong to the picture on the screen.
 constexpr std::chrono::milliseconds kConnectionWait{500};
@@ -110,7 +125,10 @@ public:
             return;
         {
             MainloopLock lock(m_pa, m_mainloop);
-            m_pa->threaded_mainloop_get_api(m_mainloop)->defer_free(m_wake);
+            pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(m_mainloop);
+            api->defer_free(m_wake);
+            if (m_restTimer)
+                api->time_free(m_restTimer);
             m_waiting.reset();
             endPlayback();
             dropContext();
@@ -261,6 +279,7 @@ private:
         if (!m_context)
             return;
         endPlayback();
+        dropRestingStream();
         if (m_serverQuery) {
             m_pa->operation_cancel(m_serverQuery);
             m_pa->operation_unref(m_serverQuery);
@@ -300,7 +319,48 @@ private:
         delete playback;
     }
 
+    // Under the lock: a playback whose clip has played leaves its stream on PipeWire, corked, for
+    // kRestFor, in place of the one resting there before.
+    void restPlayback()
+    {
+        Playback* playback = std::exchange(m_playback, nullptr);
+        pa_stream* stream = playback->stream;
+        delete playback;
+        m_pa->stream_set_write_callback(stream, nullptr, nullptr);
+        m_pa->stream_set_state_callback(stream, nullptr, nullptr);
+        dropRestingStream();
+        m_resting = stream;
+        if (pa_operation* cork = m_pa->stream_cork(stream, 1, nullptr, nullptr))
+            m_pa->operation_unref(cork);
+        timeval until{};
+        gettimeofday(&until, nullptr);
+        until.tv_sec += kRestFor.count();
+        pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(m_mainloop);
+        if (m_restTimer)
+            api->time_restart(m_restTimer, &until);
+        else
+            m_restTimer = api->time_new(api, &until, &PulseAudioOutput::restEnded, this);
+        if (!m_restTimer)
+            dropRestingStream();
+    }
+
+    // Under the lock.
+    void dropRestingStream()
+    {
+        pa_stream* stream = std::exchange(m_resting, nullptr);
+        if (!stream)
+            return;
+        if (m_pa->stream_get_state(stream) == PA_STREAM_READY)
+            m_pa->stream_disconnect(stream);
+        m_pa->stream_unref(stream);
+    }
+
     // The callbacks below run on the main loop's thread, with the lock held.
+
+    static void restEnded(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
+    {
+        static_cast<PulseAudioOutput*>(userdata)->dropRestingStream();
+    }
 
     static void woken(pa_mainloop_api* api, pa_defer_event* event, void* userdata)
     {
@@ -396,7 +456,11 @@ private:
         // The operation is finishing: it is released, not cancelled.
         output->m_pa->operation_unref(playback->drain);
         playback->drain = nullptr;
-        if (output->m_playback == playback)
+        if (output->m_playback != playback)
+            return;
+        if (streamsRest(output->m_server))
+            output->restPlayback();
+        else
             output->endPlayback();
     }
 
@@ -413,6 +477,8 @@ private:
     // Under the main loop's lock.
     pa_context* m_context = nullptr;
     Playback* m_playback = nullptr;
+    pa_stream* m_resting = nullptr; // played, corked, until m_restTimer
+    pa_time_event* m_restTimer = nullptr;
     std::optional<WaitingClip> m_waiting;
     pa_operation* m_serverQuery = nullptr;
     SoundServer m_server = SoundServer::Unknown;

@@ -89,7 +89,8 @@ note "the last press: peak $REC_PEAK"
 above "$REC_PEAK" 0.05 || fail "the last press played nothing (peak $REC_PEAK)"
 program_alive || died "on the last press"
 
-# Every sound has ended: only the stream that keeps the sink running is left on the server.
+# Every sound has ended: only the stream that keeps the sink running is left on the server, once
+# the last lesson's stream has rested its few seconds there.
 other_streams() { (($(timeout 5 pactl list short sink-inputs | wc -l) == 1)); }
-poll 5 other_streams || fail "the program left streams on the sound server: $(pactl list short sink-inputs | wc -l) in all"
+poll 10 other_streams || fail "the program left streams on the sound server: $(pactl list short sink-inputs | wc -l) in all"
 note "passed"

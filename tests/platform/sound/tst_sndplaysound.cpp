@@ -740,7 +740,8 @@ void TestSndPlaySound::soundsCutInQuickSuccessionLeaveTheOutputWhole()
     const qint64 mark = server.mark();
     QCOMPARE(sndPlaySoundA(native(path("last.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
     QVERIFY2(heardSince(server, mark), "the output plays nothing after the quick presses");
-    QTRY_COMPARE(server.otherStreams(), 0);
+    // The last stream rests on the server a few seconds once played, then goes.
+    QTRY_COMPARE_WITH_TIMEOUT(server.otherStreams(), 0, 10000);
 }
 
 namespace {
