@@ -104,7 +104,7 @@ sound_library_loaded && fail "left alone, the program connected to $server befor
 # wakeups. The output then lacks that period, as it would for any player. That happens when the
 # machine stops running the server for longer than a period, as a busy virtual machine's host does
 # now and then. A lesson not heard whole while the server said it missed periods is heard again, up
-# to four more times, and must come whole once: what it lost may have been the server's. A loss the
+# to seven more times, and must come whole once: what it lost may have been the server's. A loss the
 # server did not report is the program's.
 deadline_missed_since() {
     tail -c "+$(($1 + 1))" "$RIG_TMP/pipewire.log" | grep -qE 'client too slow|client missed [0-9]+ wakeups'
@@ -138,7 +138,7 @@ lost=()
 # readies the sound, and it is heard whole all the same. The others are clicks.
 how="a key press on"
 for letter in "${letters[@]}"; do
-    for _ in 1 2 3 4 5; do
+    for _ in {1..8}; do
         log=0
         [[ $server == pipewire ]] && log=$(log_size)
         hear_lesson "$letter" "$how"
