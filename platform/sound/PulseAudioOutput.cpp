@@ -52,6 +52,7 @@ pa_stream_flags_t streamFlags(SoundServer server)
 {
     return server == SoundServer::PulseAudio ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_NOFLAGS;
 }
+
 // How long a stream stays on PipeWire, corked, once its clip has played. A stream created while the
 // program's last one is still there is answered at once; with none there, PipeWire 1.4 answers
 // only once its session manager has linked the new one, about 12 ms later, which the next press

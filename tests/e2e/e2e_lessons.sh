@@ -111,8 +111,8 @@ deadline_missed_since() {
 }
 log_size() { stat -c %s "$RIG_TMP/pipewire.log"; }
 
-# Plays the letter ($1) once, by a click or, with a second argument, by a key press, and sets
-# VERDICT and HEARD to heard_whole.py's line and status for what the recording holds.
+# Plays the letter ($1) once, as $2 says ("a key press on", or "a click on", the default), and
+# sets VERDICT and HEARD to heard_whole.py's line and status for what the recording holds.
 hear_lesson() {
     local letter=$1 how=${2:-a click on} mark heard
     mark=$(recording_mark)
@@ -142,15 +142,14 @@ for letter in "${letters[@]}"; do
         log=0
         [[ $server == pipewire ]] && log=$(log_size)
         hear_lesson "$letter" "$how"
+        how="a click on"
         note "$letter on $server: $VERDICT"
         if ((HEARD == 0)) || [[ $server != pipewire ]] || ! deadline_missed_since "$log"; then
             break
         fi
         note "$letter on $server: PipeWire missed periods of its graph meanwhile; heard again"
-        how="a click on"
     done
     ((HEARD == 0)) || lost+=("$letter")
-    how="a click on"
 done
 stop_load
 ((${#lost[@]} == 0)) || fail "on $server, under load, ${#lost[@]} of ${#letters[@]} lessons were not heard whole: ${lost[*]}"
