@@ -90,6 +90,9 @@
 #                              that title, or fails after SECONDS (default 10).
 #   window_geometry [ID]       sets WIN_X, WIN_Y (client area, screen coordinates), WIN_W, WIN_H
 #                              and WIN_MAP (IsViewable, IsUnMapped...) of ID (default WIN).
+#   window_settles ID          waits for the window ID to hold still where it settles (a window
+#                              moves to its place once it knows its frame, right after it shows)
+#                              and sets WIN_X... as window_geometry does.
 #   MAIN_W, MAIN_H, ABOUT_W, ABOUT_H   the two windows' client areas at scale 1, as the cases expect
 #                              them (figures of the rig's own, which the cases check the program by).
 #   control_rect NAME          sets CONTROL_X, CONTROL_Y, CONTROL_W, CONTROL_H to the place of the
@@ -769,8 +772,13 @@ start_program() {
 rig_window_settled() {
     local before="$WIN_X $WIN_Y $WIN_W $WIN_H"
     sleep 0.3
-    window_geometry
+    window_geometry "${1:-$WIN}"
     [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$before" ]]
+}
+
+window_settles() {
+    window_geometry "$1"
+    wait_for 10 "window $1 to settle" rig_window_settled "$1"
 }
 
 program_alive() { rig_ours "$PID"; }
