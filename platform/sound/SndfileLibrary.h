@@ -11,7 +11,7 @@ namespace platform {
 inline constexpr const char* kSndfileSoname = "libsndfile.so.1";
 
 struct SndfileLibrary {
-    decltype(&sf_open_fd) open_fd = nullptr;
+    decltype(&sf_open_virtual) open_virtual = nullptr;
     decltype(&sf_close) close = nullptr;
     decltype(&sf_readf_float) readf_float = nullptr;
     decltype(&sf_readf_short) readf_short = nullptr;

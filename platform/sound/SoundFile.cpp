@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -55,11 +57,94 @@ QByteArray layoutReason(const SF_INFO& info)
     return {};
 }
 
+// libsndfile reads a header a few bytes at a time and asks for its place between the reads: on the
+// descriptor itself that is some forty system calls for a lesson's sound, a tenth of a lesson's
+// time where system calls are dear (a virtual machine). It reads through this buffer instead,
+// which takes the file in blocks at the places asked for and answers the rest from memory.
+class ReadAhead {
+public:
+    ReadAhead(int descriptor, sf_count_t length)
+        : m_descriptor(descriptor)
+        , m_length(length)
+    {
+    }
+
+    static SF_VIRTUAL_IO calls()
+    {
+        SF_VIRTUAL_IO io{};
+        io.get_filelen = [](void* self) { return static_cast<ReadAhead*>(self)->m_length; };
+        io.seek = [](sf_count_t offset, int whence, void* self) { return static_cast<ReadAhead*>(self)->seek(offset, whence); };
+        io.read = [](void* into, sf_count_t count, void* self) { return static_cast<ReadAhead*>(self)->read(into, count); };
+        io.write = [](const void*, sf_count_t, void*) { return sf_count_t(0); };
+        io.tell = [](void* self) { return static_cast<ReadAhead*>(self)->m_position; };
+        return io;
+    }
+
+private:
+    static constexpr sf_count_t kBlock = 64 * 1024;
+
+    sf_count_t seek(sf_count_t offset, int whence)
+    {
+        const sf_count_t base = whence == SEEK_CUR ? m_position : whence == SEEK_END ? m_length
+                                                                                     : 0;
+        if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || base + offset < 0)
+            return -1;
+        m_position = base + offset;
+        return m_position;
+    }
+
+    sf_count_t read(void* into, sf_count_t count)
+    {
+        auto* out = static_cast<char*>(into);
+        sf_count_t done = 0;
+        while (done < count) {
+            const sf_count_t inBlock = m_position - m_blockStart;
+            if (inBlock >= 0 && inBlock < m_blockLength) {
+                const sf_count_t n = std::min(count - done, m_blockLength - inBlock);
+                std::memcpy(out + done, m_block.get() + inBlock, size_t(n));
+                done += n;
+                m_position += n;
+            } else if (count - done >= kBlock) {
+                // A read as large as a block goes straight into the caller's memory.
+                const ssize_t got = readAt(out + done, count - done, m_position);
+                if (got <= 0)
+                    break;
+                done += got;
+                m_position += got;
+            } else {
+                m_blockStart = m_position;
+                m_blockLength = std::max<ssize_t>(readAt(m_block.get(), kBlock, m_position), 0);
+                if (m_blockLength == 0)
+                    break;
+            }
+        }
+        return done;
+    }
+
+    ssize_t readAt(char* into, sf_count_t count, sf_count_t at) const
+    {
+        ssize_t got;
+        do
+            got = ::pread(m_descriptor, into, size_t(count), off_t(at));
+        while (got < 0 && errno == EINTR);
+        return got;
+    }
+
+    int m_descriptor;
+    sf_count_t m_length;
+    sf_count_t m_position = 0;
+    sf_count_t m_blockStart = 0;
+    sf_count_t m_blockLength = 0;
+    std::unique_ptr<char[]> m_block = std::make_unique_for_overwrite<char[]>(size_t(kBlock));
+};
+
 } // namespace
 
 struct SoundFileReader::State {
     const SndfileLibrary* library = nullptr;
     int descriptor = -1;
+    std::unique_ptr<ReadAhead> readAhead;
+    SF_VIRTUAL_IO calls = ReadAhead::calls();
     SNDFILE* file = nullptr;
     SF_INFO info{};
 
@@ -106,8 +191,8 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const QByteArray& path, Q
         why = reason(QStringLiteral("الملف فارغ"));
         return nullptr;
     }
-    // The descriptor stays ours: libsndfile leaves it open on every outcome.
-    state->file = library->open_fd(state->descriptor, SFM_READ, &state->info, SF_FALSE);
+    state->readAhead = std::make_unique<ReadAhead>(state->descriptor, sf_count_t(opened.status.st_size));
+    state->file = library->open_virtual(&state->calls, SFM_READ, &state->info, state->readAhead.get());
     if (!state->file) {
         // Sound files are opened on the application's thread alone: libsndfile's last error is this
         // open's.

@@ -14,10 +14,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -163,13 +165,19 @@ void TestSndPlaySound::decodedSamplesArriveInOrder_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("frames");
 
-    QTest::newRow("16-bit mono 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1;
-    QTest::newRow("8-bit unsigned mono 22.05 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 1;
-    QTest::newRow("24-bit stereo 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 44100 << 2;
-    QTest::newRow("24-bit stereo extensible 22.05 kHz") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 22050 << 2;
-    QTest::newRow("32-bit float stereo 22.05 kHz") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 22050 << 2;
-    QTest::newRow("32-bit float mono 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 44100 << 1;
+    QTest::newRow("16-bit mono 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 300;
+    QTest::newRow("8-bit unsigned mono 22.05 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 1 << 300;
+    QTest::newRow("24-bit stereo 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 44100 << 2 << 300;
+    QTest::newRow("24-bit stereo extensible 22.05 kHz") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 22050 << 2 << 300;
+    QTest::newRow("32-bit float stereo 22.05 kHz") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 22050 << 2 << 300;
+    QTest::newRow("32-bit float mono 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 44100 << 1 << 300;
+    // Files that span the reader's 64 KiB blocks several times over, read in blocks and past them.
+    QTest::newRow("16-bit stereo, 160 KB") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2 << 40'000;
+    QTest::newRow("24-bit mono, 96 KB and 3 bytes") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 22050 << 1 << 32'769;
+    QTest::newRow("32-bit float mono, 400 KB") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 44100 << 1 << 100'000;
+    QTest::newRow("FLAC 16-bit stereo, 100,000 frames") << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 44100 << 2 << 100'000;
 }
 
 void TestSndPlaySound::decodedSamplesArriveInOrder()
@@ -177,7 +185,13 @@ void TestSndPlaySound::decodedSamplesArriveInOrder()
     QFETCH(int, format);
     QFETCH(int, rate);
     QFETCH(int, channels);
-    const std::vector<int16_t> expected = support::distinctSamples(300, channels, 1);
+    QFETCH(int, frames);
+    // No stretch of the samples repeats, so that a block read from the wrong place shows. An 8-bit
+    // file holds the top byte alone.
+    std::vector<int16_t> expected(size_t(frames) * size_t(channels));
+    std::mt19937 random(7);
+    const int16_t mask = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8 ? int16_t(0xff00) : int16_t(0xffff);
+    std::generate(expected.begin(), expected.end(), [&] { return int16_t(int16_t(random()) & mask); });
     if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
         // Float files hold full scale as ±1.0, as the tools that write them do.
         std::vector<float> written(expected.size());
