@@ -485,25 +485,25 @@ start_kde() {
     mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
     # The binary carries a file capability that a container may refuse to run: a plain copy runs.
     cp "$kwin" "$RIG_TMP/kwin_wayland" || fail "cannot copy kwin_wayland"
-    # Xwayland's socket is the one made after this mark: a display number another desktop of the
-    # case has just given up may be taken again, under the same name.
-    local mark=$RIG_TMP/kwin-start
-    : >"$mark"
-    sleep 0.1
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES=kwin_scripting.debug=true rig_spawn \
         "$RIG_TMP/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --socket wayland-kde \
         --no-lockscreen >"$RIG_TMP/kwin.log" 2>&1
+    KWIN_PID=$RIG_PID
     export WAYLAND_DISPLAY=wayland-kde
     wait_for 30 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-    # KWin opens Xwayland's socket itself, a while later on a busy machine.
-    rig_new_x_socket() {
-        local socket
-        for socket in /tmp/.X11-unix/X*; do
-            [[ -S $socket && $socket -nt $mark ]] && { KDE_DISPLAY=:${socket##*/X}; return 0; }
-        done
-        return 1
+    # KWin opens Xwayland's socket itself, a while later on a busy machine: the display is the X
+    # socket KWin holds. Another case's desktop may make a socket at the same moment, and take a
+    # number this case's desktop has just given up.
+    rig_kwin_x_socket() {
+        local inodes socket
+        inodes=$(find "/proc/$KWIN_PID/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n')
+        [[ -n $inodes ]] || return 1
+        socket=$(awk -v inodes="$inodes" '
+            BEGIN { n = split(inodes, list, "\n"); for (i = 1; i <= n; i++) held[list[i]] = 1 }
+            ($7 in held) && $8 ~ "^/tmp/[.]X11-unix/X[0-9]+$" { print $8; exit }' /proc/net/unix)
+        [[ -n $socket ]] && KDE_DISPLAY=:${socket##*/X}
     }
-    wait_for 60 "KWin's Xwayland" rig_new_x_socket
+    wait_for 60 "KWin's Xwayland" rig_kwin_x_socket
     # Plasma 6's KWin guards it with an authority file of its own, and hands it to what it starts.
     local authority
     KDE_XAUTHORITY=
