@@ -15,7 +15,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <utility>
@@ -159,11 +161,17 @@ private:
     std::unique_ptr<StatusNotifierItem> m_item;
 };
 
+// How often, and how far apart, a watcher that stays silent is asked: some twenty seconds in all.
+constexpr int kQuestionsWhileSilent = 10;
+constexpr std::chrono::milliseconds kAskAgainAfter{2000};
+
 // Asks whether the desktop shows a D-Bus area now (a watcher on the session bus that has a host)
 // and shows every icon in the area the answer gives. The question is asked without waiting: a
 // watcher that hangs costs the window nothing, and its silence for a second counts as no area.
+// A watcher that has just come may be busy starting (kded loads its other modules first): while it
+// stays silent the question is asked again now and then, and the icons move once it answers.
 // Only the answer to the latest question counts, as watchers may come and go between two answers.
-void followDBusArea()
+void askForDBusArea(int timesLeft)
 {
     static quint64 asked = 0;
     const quint64 question = ++asked;
@@ -184,11 +192,22 @@ void followDBusArea()
                                                       QStringLiteral("Get"));
     get << QLatin1String(kStatusNotifierWatcher) << QStringLiteral("IsStatusNotifierHostRegistered");
     auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(get, 1000), QCoreApplication::instance());
-    QObject::connect(reply, &QDBusPendingCallWatcher::finished, reply, [follow](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusVariant> answer = *call;
-        follow(!answer.isError() && answer.value().variant().toBool());
-    });
+    QObject::connect(reply, &QDBusPendingCallWatcher::finished, reply,
+                     [follow, question, timesLeft](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> answer = *call;
+                         follow(!answer.isError() && answer.value().variant().toBool());
+                         if (answer.isError() && answer.error().type() == QDBusError::NoReply && timesLeft > 1)
+                             QTimer::singleShot(kAskAgainAfter, QCoreApplication::instance(), [question, timesLeft] {
+                                 if (question == asked)
+                                     askForDBusArea(timesLeft - 1);
+                             });
+                     });
+}
+
+void followDBusArea()
+{
+    askForDBusArea(kQuestionsWhileSilent);
 }
 
 // Follows the D-Bus area as watchers come and go on the session bus, for every icon.
