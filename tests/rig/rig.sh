@@ -763,16 +763,15 @@ start_program() {
     }
     wait_for "${RIG_WINDOW_SECONDS:-20}" "the main window '$RIG_MAIN_TITLE'" rig_program_window
     WIN=$FOUND
-    window_geometry
     # The window is placed for the frame it expects and settles on the one it gets right after it
     # shows: the cases read its place once it holds still.
-    wait_for 10 "the main window to settle" rig_window_settled
+    window_settles "$WIN"
 }
 
 rig_window_settled() {
     local before="$WIN_X $WIN_Y $WIN_W $WIN_H"
     sleep 0.3
-    window_geometry "${1:-$WIN}"
+    window_geometry "$1"
     [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$before" ]]
 }
 
