@@ -66,6 +66,12 @@ cmake --build "$work/build" > "$work/build.log" 2>&1 || { cat "$work/build.log" 
 echo "make-lessons: painting the cards and the portrait"
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
   "$work/build/lesson_cards" "$words" "$work/out" "$work/out/portrait.png" "$work/out/portrait@2x.png"
+# The same pixels with a restart marker after every row of blocks, where the program's decoder can
+# cut a card in two and decode the halves on two cores, and with Huffman tables fitted to each card.
+for card in "$work/out"/[A-Z].jpg; do
+  jpegtran -copy all -optimize -restart 1 -outfile "$card.restart" "$card"
+  mv "$card.restart" "$card"
+done
 
 # Says TEXT into the WAV file OUT, cutting only the silence the voice leaves around it, checks
 # against the voice's own output that nothing spoken was cut, and brings it to speech_level.

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QtTest>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 #include <vector>
 
 using platform::ScaledJpeg;
@@ -18,6 +21,8 @@ private slots:
     void matchesQtsReaderWhereLibjpegHitsTheSize();
     void isCloseToAGoodResampleAtEveryScale_data();
     void isCloseToAGoodResampleAtEveryScale();
+    void restartMarkedPicturesDecodeAsOne_data();
+    void restartMarkedPicturesDecodeAsOne();
     void corruptDataIsReported_data();
     void corruptDataIsReported();
     void leavesExifPicturesToQtsReader();
@@ -55,6 +60,54 @@ QByteArray cardJpeg()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 90);
     return bytes;
+}
+
+// The card's blocks per row of blocks (16 x 16 pixels): 68 across, 43 down.
+constexpr unsigned int kBlocksPerRow = 68;
+
+// The same picture, coefficient for coefficient, with a restart marker every `interval` blocks, as
+// jpegtran -restart writes it.
+QByteArray withRestartMarkers(const QByteArray& jpeg, unsigned int interval)
+{
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    jpeg_error_mgr inErrors{};
+    jpeg_error_mgr outErrors{};
+    in.err = jpeg_std_error(&inErrors);
+    out.err = jpeg_std_error(&outErrors);
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+    jpeg_create_compress(&out);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &buffer, &size);
+    jpeg_copy_critical_parameters(&in, &out);
+    out.restart_interval = interval;
+    out.optimize_coding = TRUE;
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    jpeg_finish_decompress(&in);
+    const QByteArray result(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    std::free(buffer);
+    return result;
+}
+
+// Where the scan's restart marker number `index` (from 0) starts.
+qsizetype restartMarker(const QByteArray& jpeg, int index)
+{
+    qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    for (int seen = 0; at >= 0; ++at) {
+        at = jpeg.indexOf(char(0xFF), at);
+        if (at < 0 || at + 1 >= jpeg.size())
+            return -1;
+        if ((uchar(jpeg[at + 1]) & 0xF8) == 0xD0 && seen++ == index)
+            return at;
+    }
+    return -1;
 }
 
 QImage readWithQt(const QByteArray& bytes, QSize size = {})
@@ -205,6 +258,32 @@ void TestScaledJpeg::isCloseToAGoodResampleAtEveryScale()
     QVERIFY2(ourPsnr >= qtPsnr - 0.05, qPrintable(QStringLiteral("%1 < %2").arg(ourPsnr).arg(qtPsnr)));
 }
 
+// A picture with restart markers decodes in two parts at once; it comes out pixel for pixel as the
+// same picture without them, at every scale, wherever the markers let the parts meet.
+void TestScaledJpeg::restartMarkedPicturesDecodeAsOne_data()
+{
+    QTest::addColumn<unsigned int>("interval");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("every row, 2x screen") << kBlocksPerRow << kCard;
+    QTest::newRow("every row, 1.5x screen") << kBlocksPerRow << scaled(kCard, 0.75);
+    QTest::newRow("every row, 1x screen") << kBlocksPerRow << QSize(537, 337);
+    QTest::newRow("every row, a quarter") << kBlocksPerRow << scaled(kCard, 0.25);
+    QTest::newRow("every row, an eighth") << kBlocksPerRow << scaled(kCard, 0.125);
+    QTest::newRow("every 7 blocks, mid-row") << 7u << QSize(537, 337);
+    QTest::newRow("every 30 rows, one marker") << 30 * kBlocksPerRow << kCard;
+    QTest::newRow("every 50 rows, none") << 50 * kBlocksPerRow << QSize(537, 337);
+}
+
+void TestScaledJpeg::restartMarkedPicturesDecodeAsOne()
+{
+    QFETCH(unsigned int, interval);
+    QFETCH(QSize, size);
+    const QByteArray plain = cardJpeg();
+    const ScaledJpeg marked = platform::decodeScaledJpeg(withRestartMarkers(plain, interval), size);
+    QCOMPARE(marked.outcome, ScaledJpeg::Outcome::Decoded);
+    QCOMPARE(marked.image, platform::decodeScaledJpeg(plain, size).image);
+}
+
 void TestScaledJpeg::corruptDataIsReported_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -216,6 +295,24 @@ void TestScaledJpeg::corruptDataIsReported_data()
     QTest::newRow("cut in half") << jpeg.left(jpeg.size() / 2);
     QTest::newRow("cut in the header") << jpeg.left(scan / 2);
     QTest::newRow("scrambled data") << scrambled;
+
+    // Damage on either side of where the two parts of a restart-marked picture meet (row 21 of 43).
+    const QByteArray marked = withRestartMarkers(jpeg, kBlocksPerRow);
+    const qsizetype seam = restartMarker(marked, 20);
+    QByteArray scrambledLate = marked;
+    for (qsizetype i = restartMarker(marked, 30) + 2; i < restartMarker(marked, 31); i += 5)
+        scrambledLate[i] = char(0xFF - uchar(scrambledLate[i]));
+    QByteArray outOfTurnEarly = marked;
+    outOfTurnEarly[restartMarker(marked, 10) + 1] = char(0xD0 + 3);
+    QByteArray outOfTurnLate = marked;
+    outOfTurnLate[restartMarker(marked, 33) + 1] = char(0xD0 + 7);
+    QTest::newRow("restart markers, cut after the middle") << marked.left(seam + (marked.size() - seam) / 2);
+    QTest::newRow("restart markers, cut right after the middle") << marked.left(seam + 2);
+    QTest::newRow("restart markers, scrambled after the middle") << scrambledLate;
+    QTest::newRow("restart markers, one out of turn before the middle") << outOfTurnEarly;
+    QTest::newRow("restart markers, one out of turn after the middle") << outOfTurnLate;
+    QTest::newRow("restart markers, stray bytes before the end marker")
+        << marked.left(marked.size() - 2) + QByteArray(40, 'x') + marked.right(2);
 }
 
 // libjpeg hands back a picture for truncated or damaged data and only warns; that is corruption
