@@ -51,9 +51,13 @@ if [[ $only != clicks ]]; then
     "$build/bench/bench_lesson" "$LESSON_ROUNDS" >"$out/lesson.json" 2>"$out/lesson.log" ||
         { cat "$out/lesson.log" >&2; exit 1; }
     echo "instructions of a lesson and of a full decode (callgrind)..." >&2
+    # A lesson's card decodes half on a pool thread, counted there by its function's name (the
+    # warm-up lesson's half with it, some 2 % more than the 26 lessons).
     for kind in runLesson runFullDecode; do
+        also=()
+        [[ $kind == runLesson ]] && also=(--toggle-collect="*decodeSecondPart*")
         valgrind --tool=callgrind --callgrind-out-file="$out/callgrind-$kind.out" --toggle-collect="*$kind*" \
-            "$build/bench/bench_lesson" 1 >/dev/null 2>"$out/callgrind-$kind.log" ||
+            "${also[@]}" "$build/bench/bench_lesson" 1 >/dev/null 2>"$out/callgrind-$kind.log" ||
             { cat "$out/callgrind-$kind.log" >&2; exit 1; }
     done
 

@@ -341,6 +341,14 @@ QString problemOf(const ErrorManager& errors)
     return QString::fromLocal8Bit(errors.fatalMessage[0] ? errors.fatalMessage : errors.firstWarning);
 }
 
+// Runs on the pool's thread; a function of its own so that a profile counts its work by name.
+[[gnu::noinline]] void decodeSecondPart(Part& part, const PartPlan& plan, unsigned int scaleDenominator, uchar* pixels,
+                                        qsizetype bytesPerLine, QSemaphore& done)
+{
+    part.outcome = decodePart(part, plan, scaleDenominator, pixels, bytesPerLine);
+    done.release();
+}
+
 // The second part decodes on the shared pool while this thread decodes the first; with no thread to
 // spare, the caller decodes the picture whole.
 bool decodeInTwo(const SplitPlan& plan, unsigned int scaleDenominator, QImage& image, ScaledJpeg& result)
@@ -352,10 +360,8 @@ bool decodeInTwo(const SplitPlan& plan, unsigned int scaleDenominator, QImage& i
     uchar* pixels = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     QSemaphore done;
-    const bool started = QThreadPool::globalInstance()->tryStart([&] {
-        second.outcome = decodePart(second, plan.second, scaleDenominator, pixels, bytesPerLine);
-        done.release();
-    });
+    const bool started = QThreadPool::globalInstance()->tryStart(
+        [&] { decodeSecondPart(second, plan.second, scaleDenominator, pixels, bytesPerLine, done); });
     if (!started)
         return false;
     first.outcome = decodePart(first, plan.first, scaleDenominator, pixels, bytesPerLine);
