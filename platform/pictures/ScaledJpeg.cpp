@@ -61,6 +61,14 @@ void chooseScale(jpeg_decompress_struct& info, QSize target)
     }
 }
 
+// libjpeg reports to `errors`: a fatal error jumps back to the setjmp in it, warnings are counted.
+void reportTo(jpeg_decompress_struct& info, ErrorManager& errors)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onFatalError;
+    errors.base.emit_message = onMessage;
+}
+
 // Everything libjpeg may leave behind on a longjmp lives in the caller, so the functions that call
 // setjmp hold no object with a destructor between setjmp and their end.
 ScaledJpeg::Outcome fatalOutcome(const ErrorManager& errors)
@@ -328,13 +336,6 @@ ScaledJpeg::Outcome decodePart(Part& part, const PartPlan& plan, unsigned int sc
     return part.errors.base.num_warnings > 0 ? ScaledJpeg::Outcome::Corrupt : ScaledJpeg::Outcome::Decoded;
 }
 
-void startPart(Part& part)
-{
-    part.info.err = jpeg_std_error(&part.errors.base);
-    part.errors.base.error_exit = onFatalError;
-    part.errors.base.emit_message = onMessage;
-}
-
 // libjpeg's own words for what went wrong: the fatal error, or else the first warning.
 QString problemOf(const ErrorManager& errors)
 {
@@ -355,8 +356,8 @@ bool decodeInTwo(const SplitPlan& plan, unsigned int scaleDenominator, QImage& i
 {
     Part first;
     Part second;
-    startPart(first);
-    startPart(second);
+    reportTo(first.info, first.errors);
+    reportTo(second.info, second.errors);
     uchar* pixels = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     QSemaphore done;
@@ -382,9 +383,7 @@ ScaledJpeg decodeScaledJpeg(const QByteArray& bytes, QSize target)
 {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onFatalError;
-    errors.base.emit_message = onMessage;
+    reportTo(info, errors);
 
     ScaledJpeg result;
     QImage image;
