@@ -3,8 +3,10 @@
 // connects to the sound server at start; each button release on its window opens a new playback
 // stream with a 40 ms target length and plays one of the files from its first sample, in its own
 // rate and channels as the program does: the file at index x / 6 of the release's position.
-// Its window is titled "bare sound client" and sits at the screen's top left.
-//   bare_sound FILE.wav...
+// Its window is titled "bare sound client" and sits at the screen's top left. With --settler it is
+// titled "bare sound settler" and sits below that: a second client that plays before the timed
+// ones, so that the sink has played a stream without either timed client having one of its own.
+//   bare_sound [--settler] FILE.wav...
 
 #include <pulse/pulseaudio.h>
 #include <xcb/xcb.h>
@@ -97,16 +99,19 @@ void play(Player& player, const Sound& sound)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bare_sound FILE.wav...\n");
+    const bool settler = argc > 1 && std::strcmp(argv[1], "--settler") == 0;
+    const int firstFile = settler ? 2 : 1;
+    if (argc <= firstFile) {
+        std::fprintf(stderr, "usage: bare_sound [--settler] FILE.wav...\n");
         return 2;
     }
     std::vector<Sound> sounds;
-    for (int i = 1; i < argc; ++i)
+    for (int i = firstFile; i < argc; ++i)
         sounds.push_back(readWav(argv[i]));
     Player player;
     player.loop = pa_threaded_mainloop_new();
-    player.context = pa_context_new(pa_threaded_mainloop_get_api(player.loop), "bare sound client");
+    const char* title = settler ? "bare sound settler" : "bare sound client";
+    player.context = pa_context_new(pa_threaded_mainloop_get_api(player.loop), title);
     pa_context_set_state_callback(player.context, onContextState, &player);
     pa_threaded_mainloop_lock(player.loop);
     pa_threaded_mainloop_start(player.loop);
@@ -131,11 +136,10 @@ int main(int argc, char** argv)
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
     const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 160, 100, 0,
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, settler ? 120 : 0, 160, 100, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    const char title[] = "bare sound client";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
+                        uint32_t(std::strlen(title)), title);
     xcb_map_window(connection, window);
     xcb_flush(connection);
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {

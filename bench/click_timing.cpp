@@ -8,14 +8,19 @@
 //   before its speech is inside the figure, and so is the recorder's own buffering;
 // - to the photon, for the program's clicks: the first X DAMAGE on the program's window that
 //   touches the picture frame.
-// The bare client (bench/bare_sound) and the program are clicked in turn, so both figures come
-// from the same minutes of the same machine; the bare client's N-th click lands at x = 3 + 6 N of
-// its window, where it plays the same file as the program's N-th key. Before the first counted
-// click the bare client is clicked until a sound arrives, which settles the recorder's latency at
-// the sink; before each click the recording must be quiet for a while longer than any pause
-// inside a sound, so that one sound's tail is never taken for the next onset.
+// The bare client (bench/bare_sound) is clicked first, then the program, each alone on the sink:
+// a client's stream left on the sink (the bare client keeps its last one) changes when the next
+// client's first sample plays, so each client's clicks are timed with no stream of the other's
+// there. Before the first click a third client, the settler (bench/bare_sound --settler), is
+// clicked until a sound arrives, which settles the recorder's latency at the sink; the settler is
+// then closed, and so is the bare client before the program's clicks, so that each first click
+// meets the sink in the same state and is its process's first stream. The bare client's N-th
+// click lands at x = 3 + 6 N of its window, where it plays the same file as the program's N-th
+// key. Before each click the recording must be quiet for a while longer than any pause inside a
+// sound, so that one sound's tail is never taken for the next onset.
 //
-//   click_timing [--threshold N] [--quiet-ms MS] BARE_WINDOW WINDOW FX,FY,FW,FH X,Y [X,Y...] < recording
+//   click_timing [--threshold N] [--quiet-ms MS] SETTLER_WINDOW BARE_WINDOW WINDOW FX,FY,FW,FH X,Y [X,Y...]
+//       < recording
 // (FX,FY,FW,FH: the picture frame, X,Y: the keys to click, in WINDOW's coordinates; N: the RMS
 // amplitude, of 32768, that counts as audible)
 // prints one JSON object; its first program click is the program's first click since it started.
@@ -241,6 +246,13 @@ public:
         return Clock::now();
     }
 
+    // Closes the connection of the client that owns the window: a bare client then ends.
+    void closeClient(xcb_window_t window)
+    {
+        xcb_kill_client(m_connection, window);
+        xcb_aux_sync();
+    }
+
     // Throws away the drawing seen so far (hover effects, the last lesson).
     void forgetDrawing()
     {
@@ -314,8 +326,10 @@ int main(int argc, char** argv)
         else
             die(std::string("unknown option ") + argv[first]);
     }
-    if (argc - first < 4)
-        die("usage: click_timing [--threshold N] [--quiet-ms MS] BARE_WINDOW WINDOW FX,FY,FW,FH X,Y [X,Y...] < recording");
+    if (argc - first < 5)
+        die("usage: click_timing [--threshold N] [--quiet-ms MS] SETTLER_WINDOW BARE_WINDOW WINDOW FX,FY,FW,FH "
+            "X,Y [X,Y...] < recording");
+    const auto settlerWindow = xcb_window_t(std::strtoul(argv[first++], nullptr, 0));
     const auto bareWindow = xcb_window_t(std::strtoul(argv[first], nullptr, 0));
     const auto window = xcb_window_t(std::strtoul(argv[first + 1], nullptr, 0));
     const std::vector<int> frame = numbers(argv[first + 2], 4);
@@ -332,8 +346,8 @@ int main(int argc, char** argv)
         if (!recording.waitQuiet(std::chrono::milliseconds(quietMs), std::chrono::seconds(10)))
             die("the recording does not flow, or is never quiet");
     };
-    const auto clickBare = [&](int index) -> std::optional<double> {
-        display.moveTo(display.onScreen(bareWindow, {3 + 6 * index, 50}));
+    const auto clickBare = [&](xcb_window_t client, int index) -> std::optional<double> {
+        display.moveTo(display.onScreen(client, {3 + 6 * index, 50}));
         quiet();
         recording.armAt(Clock::now());
         const Clock::time_point releasedAt = display.click();
@@ -341,19 +355,26 @@ int main(int argc, char** argv)
         return onset ? std::optional(millisecondsBetween(releasedAt, *onset)) : std::nullopt;
     };
 
-    // The sink keeps the latency its last stream asked for; the bare client's first sound sets it.
+    // The sink keeps the latency its last stream asked for; the settler's first sound sets it.
     std::optional<double> settle;
     for (int attempt = 0; attempt < 5 && !settle; ++attempt)
-        settle = clickBare(0);
+        settle = clickBare(settlerWindow, 0);
     if (!settle)
-        die("the bare client's sound never reached the recording");
+        die("the settler's sound never reached the recording");
+    display.closeClient(settlerWindow);
     std::fprintf(stderr, "settling click: %.1f ms\n", *settle);
 
+    const int keys = argc - first - 3;
     std::vector<std::optional<double>> bareDelays, audible, photon;
-    for (int i = first + 3; i < argc; ++i) {
-        bareDelays.push_back(clickBare(i - first - 3));
+    for (int index = 0; index < keys; ++index) {
+        bareDelays.push_back(clickBare(bareWindow, index));
+        std::fprintf(stderr, "bare client, click %d: %s ms\n", index, list({bareDelays.back()}).c_str());
+    }
+    quiet();
+    display.closeClient(bareWindow);
 
-        const std::vector<int> key = numbers(argv[i], 2);
+    for (int index = 0; index < keys; ++index) {
+        const std::vector<int> key = numbers(argv[first + 3 + index], 2);
         display.moveTo(display.onScreen(window, {key[0], key[1]}));
         quiet();
         usleep(50000);
@@ -365,8 +386,8 @@ int main(int argc, char** argv)
         const std::optional<Clock::time_point> onset = recording.waitOnset(std::chrono::seconds(3));
         photon.push_back(drawn ? std::optional(millisecondsBetween(releasedAt, *drawn)) : std::nullopt);
         audible.push_back(onset ? std::optional(millisecondsBetween(releasedAt, *onset)) : std::nullopt);
-        std::fprintf(stderr, "click %d at %s: bare %s, audible %s, photon %s ms\n", i - first - 3, argv[i],
-                     list({bareDelays.back()}).c_str(), list({audible.back()}).c_str(), list({photon.back()}).c_str());
+        std::fprintf(stderr, "program, click %d at %s: audible %s, photon %s ms\n", index, argv[first + 3 + index],
+                     list({audible.back()}).c_str(), list({photon.back()}).c_str());
     }
 
     std::printf("{\"threshold\": %d, \"settling_click_ms\": %.2f, \"bare_ms\": %s, \"audible_ms\": %s, "

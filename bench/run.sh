@@ -19,7 +19,9 @@
 #    against a bare libpulse client clicked in turn playing the same files on the same server; and
 #    to the picture frame's first drawing (X DAMAGE). CLICK_RUNS times on each server, each time with
 #    a fresh program and a fresh bare client, so that the first click, one sample a run, is the
-#    median of CLICK_RUNS fresh processes; it is reported apart from the warm clicks.
+#    median of CLICK_RUNS fresh processes against the bare client's own first clicks, which are its
+#    processes' first streams too (a third client settles the sink); it is reported apart from the
+#    warm clicks.
 #   bench/run.sh BUILD_DIR clicks  runs part 4 alone.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
@@ -41,7 +43,7 @@ IDLE_SECONDS=4
 LESSON_ROUNDS=${LESSON_ROUNDS:-15}
 LESSONS=${LESSONS:-1000}
 RECORDER_LATENCY_MS=20
-CLICK_RUNS=${CLICK_RUNS:-5}
+CLICK_RUNS=${CLICK_RUNS:-7}
 SERVERS=(pulseaudio pipewire)
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
