@@ -3,10 +3,14 @@
 // connects to the sound server at start; each button release on its window opens a new playback
 // stream with a 40 ms target length and plays one of the files from its first sample, in its own
 // rate and channels as the program does: the file at index x / 6 of the release's position.
-// Its window is titled "bare sound client" and sits at the screen's top left. With --settler it is
-// titled "bare sound settler" and sits below that: a second client that plays before the timed
-// ones, so that the sink has played a stream without either timed client having one of its own.
-//   bare_sound [--settler] FILE.wav...
+// It keeps each stream until the next release, as the barest client does; with --ends-streams it
+// drains each stream once all of it is written and then ends it, as a player that tidies up does.
+// The two are timed apart: which of them is quicker depends on the server.
+// Its window is titled "bare sound client" ("bare sound client, ends streams" with --ends-streams)
+// and sits at the screen's top left (below the other). With --settler it is titled "bare sound
+// settler" and sits below both: a client that plays before the timed ones, so that the sink has
+// played a stream without any timed client having one of its own.
+//   bare_sound [--settler|--ends-streams] FILE.wav...
 
 #include <pulse/pulseaudio.h>
 #include <xcb/xcb.h>
@@ -34,6 +38,7 @@ struct Player {
     pa_stream* stream = nullptr;
     const Sound* sound = nullptr;
     size_t written = 0; // bytes of the sound handed to the server
+    bool endsStreams = false;
 };
 
 uint32_t little(const std::vector<char>& bytes, size_t at, size_t size)
@@ -66,6 +71,17 @@ void onContextState(pa_context*, void* data)
     pa_threaded_mainloop_signal(static_cast<Player*>(data)->loop, 0);
 }
 
+// On the main loop's thread, with its lock held, as play() takes it.
+void onDrained(pa_stream* stream, int, void* data)
+{
+    auto* player = static_cast<Player*>(data);
+    if (player->stream != stream)
+        return;
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    player->stream = nullptr;
+}
+
 void onWritable(pa_stream* stream, size_t wanted, void* data)
 {
     auto* player = static_cast<Player*>(data);
@@ -75,6 +91,10 @@ void onWritable(pa_stream* stream, size_t wanted, void* data)
         return;
     pa_stream_write(stream, player->sound->bytes.data() + player->written, count, nullptr, 0, PA_SEEK_RELATIVE);
     player->written += count;
+    if (player->endsStreams && player->written == total) {
+        if (pa_operation* drain = pa_stream_drain(stream, onDrained, player))
+            pa_operation_unref(drain);
+    }
 }
 
 void play(Player& player, const Sound& sound)
@@ -100,17 +120,23 @@ void play(Player& player, const Sound& sound)
 int main(int argc, char** argv)
 {
     const bool settler = argc > 1 && std::strcmp(argv[1], "--settler") == 0;
-    const int firstFile = settler ? 2 : 1;
+    const bool endsStreams = argc > 1 && std::strcmp(argv[1], "--ends-streams") == 0;
+    const int firstFile = settler || endsStreams ? 2 : 1;
     if (argc <= firstFile) {
-        std::fprintf(stderr, "usage: bare_sound [--settler] FILE.wav...\n");
+        std::fprintf(stderr, "usage: bare_sound [--settler|--ends-streams] FILE.wav...\n");
         return 2;
     }
     std::vector<Sound> sounds;
     for (int i = firstFile; i < argc; ++i)
         sounds.push_back(readWav(argv[i]));
     Player player;
+    player.endsStreams = endsStreams;
     player.loop = pa_threaded_mainloop_new();
-    const char* title = settler ? "bare sound settler" : "bare sound client";
+    const char* title = "bare sound client";
+    if (endsStreams)
+        title = "bare sound client, ends streams";
+    if (settler)
+        title = "bare sound settler";
     player.context = pa_context_new(pa_threaded_mainloop_get_api(player.loop), title);
     pa_context_set_state_callback(player.context, onContextState, &player);
     pa_threaded_mainloop_lock(player.loop);
@@ -136,7 +162,13 @@ int main(int argc, char** argv)
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
     const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, settler ? 120 : 0, 160, 100, 0,
+    // One below the other, so that each is clicked where nothing covers it.
+    int16_t top = 0;
+    if (endsStreams)
+        top = 120;
+    if (settler)
+        top = 240;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, top, 160, 100, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(std::strlen(title)), title);

@@ -8,21 +8,21 @@
 //   before its speech is inside the figure, and so is the recorder's own buffering;
 // - to the photon, for the program's clicks: the first X DAMAGE on the program's window that
 //   touches the picture frame.
-// The bare client (bench/bare_sound) is clicked first, then the program, each alone on the sink:
-// a client's stream left on the sink (the bare client keeps its last one) changes when the next
-// client's first sample plays, so each client's clicks are timed with no stream of the other's
-// there. Before the first click a third client, the settler (bench/bare_sound --settler), is
-// clicked until a sound arrives, which settles the recorder's latency at the sink; the settler is
-// then closed, and so is the bare client before the program's clicks, so that each first click
-// meets the sink in the same state and is its process's first stream. The bare client's N-th
-// click lands at x = 3 + 6 N of its window, where it plays the same file as the program's N-th
-// key. Before each click the recording must be quiet for a while longer than any pause inside a
+// The bare clients (bench/bare_sound, one that keeps its last stream and one that ends each) are
+// clicked first, one after the other, then the program, each alone on the sink: a client's stream
+// left on the sink changes when the next client's first sample plays, so each client's clicks are
+// timed with no stream of another's there. Before the first click one more client, the settler
+// (bench/bare_sound --settler), is clicked until a sound arrives, which settles the recorder's
+// latency at the sink; the settler is then closed, and so is each bare client once its clicks are
+// done, so that each first click meets the sink in the same state and is its process's first
+// stream. A bare client's N-th click lands at x = 3 + 6 N of its window, where it plays the same
+// file as the program's N-th key. Before each click the recording must be quiet for a while longer than any pause inside a
 // sound, so that one sound's tail is never taken for the next onset.
 //
-//   click_timing [--threshold N] [--quiet-ms MS] SETTLER_WINDOW BARE_WINDOW WINDOW FX,FY,FW,FH X,Y [X,Y...]
-//       < recording
-// (FX,FY,FW,FH: the picture frame, X,Y: the keys to click, in WINDOW's coordinates; N: the RMS
-// amplitude, of 32768, that counts as audible)
+//   click_timing [--threshold N] [--quiet-ms MS] SETTLER_WINDOW KEEPING_WINDOW,ENDING_WINDOW WINDOW
+//       FX,FY,FW,FH X,Y [X,Y...] < recording
+// (the two bare clients' windows; FX,FY,FW,FH: the picture frame, X,Y: the keys to click, in
+// WINDOW's coordinates; N: the RMS amplitude, of 32768, that counts as audible)
 // prints one JSON object; its first program click is the program's first click since it started.
 
 #include <xcb/damage.h>
@@ -327,10 +327,10 @@ int main(int argc, char** argv)
             die(std::string("unknown option ") + argv[first]);
     }
     if (argc - first < 5)
-        die("usage: click_timing [--threshold N] [--quiet-ms MS] SETTLER_WINDOW BARE_WINDOW WINDOW FX,FY,FW,FH "
-            "X,Y [X,Y...] < recording");
+        die("usage: click_timing [--threshold N] [--quiet-ms MS] SETTLER_WINDOW KEEPING_WINDOW,ENDING_WINDOW "
+            "WINDOW FX,FY,FW,FH X,Y [X,Y...] < recording");
     const auto settlerWindow = xcb_window_t(std::strtoul(argv[first++], nullptr, 0));
-    const auto bareWindow = xcb_window_t(std::strtoul(argv[first], nullptr, 0));
+    const std::vector<int> bareWindows = numbers(argv[first], 2);
     const auto window = xcb_window_t(std::strtoul(argv[first + 1], nullptr, 0));
     const std::vector<int> frame = numbers(argv[first + 2], 4);
     const Rect frameArea{frame[0], frame[1], frame[2], frame[3]};
@@ -365,13 +365,17 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "settling click: %.1f ms\n", *settle);
 
     const int keys = argc - first - 3;
-    std::vector<std::optional<double>> bareDelays, audible, photon;
-    for (int index = 0; index < keys; ++index) {
-        bareDelays.push_back(clickBare(bareWindow, index));
-        std::fprintf(stderr, "bare client, click %d: %s ms\n", index, list({bareDelays.back()}).c_str());
+    std::vector<std::optional<double>> bareDelays[2], audible, photon;
+    for (int client = 0; client < 2; ++client) {
+        const auto bareWindow = xcb_window_t(bareWindows[client]);
+        for (int index = 0; index < keys; ++index) {
+            bareDelays[client].push_back(clickBare(bareWindow, index));
+            std::fprintf(stderr, "bare client %d, click %d: %s ms\n", client, index,
+                         list({bareDelays[client].back()}).c_str());
+        }
+        quiet();
+        display.closeClient(bareWindow);
     }
-    quiet();
-    display.closeClient(bareWindow);
 
     for (int index = 0; index < keys; ++index) {
         const std::vector<int> key = numbers(argv[first + 3 + index], 2);
@@ -390,9 +394,10 @@ int main(int argc, char** argv)
                      list({audible.back()}).c_str(), list({photon.back()}).c_str());
     }
 
-    std::printf("{\"threshold\": %d, \"settling_click_ms\": %.2f, \"bare_ms\": %s, \"audible_ms\": %s, "
-                "\"photon_ms\": %s}\n",
-                threshold, *settle, list(bareDelays).c_str(), list(audible).c_str(), list(photon).c_str());
+    std::printf("{\"threshold\": %d, \"settling_click_ms\": %.2f, \"bare_ms\": %s, \"bare_ending_ms\": %s, "
+                "\"audible_ms\": %s, \"photon_ms\": %s}\n",
+                threshold, *settle, list(bareDelays[0]).c_str(), list(bareDelays[1]).c_str(), list(audible).c_str(),
+                list(photon).c_str());
     std::fflush(stdout);
     // The reader may still block on the recording; the process ends without waiting for it.
     std::_Exit(0);

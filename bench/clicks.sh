@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Clicks on one sound server, from inside bench/click_timing: to the first audible speech of the
-# program's lessons, beside bench/bare_sound playing the same files on the same server (and a second
-# one, the settler, played first), and to the picture frame's drawing. The lesson files play as
-# they ship: whatever lies before their speech is inside the figure.
+# program's lessons, beside bench/bare_sound playing the same files on the same server (twice: one
+# that keeps its last stream, one that ends each; and a third, the settler, played first), and to
+# the picture frame's drawing. The lesson files play as they ship: whatever lies before their
+# speech is inside the figure.
 #   bench/clicks.sh BUILD_DIR pulseaudio|pipewire OUT.json [APP_DIR]
 # APP_DIR holds the program and its lesson files (default BUILD_DIR), so that another build's
 # program and files can be timed with this build's tools. bench/run.sh calls it once per server.
@@ -41,14 +42,18 @@ for ((column = 0; column < ${#CLICK_LETTERS}; column++)); do
 done
 (exec "$build/bench/bare_sound" "${files[@]}") >"$RIG_TMP/bare_sound.log" 2>&1 &
 rig_track $!
+(exec "$build/bench/bare_sound" --ends-streams "${files[@]}") >"$RIG_TMP/bare_sound_ending.log" 2>&1 &
+rig_track $!
 # The settler plays first, so that the sink has played before the timed clients' first clicks.
 (exec "$build/bench/bare_sound" --settler "${files[0]}") >"$RIG_TMP/settler.log" 2>&1 &
 rig_track $!
 # The bare clients name no process on their windows, so they are found by their titles alone.
 window_titled() { timeout 5 xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 bare_window() { bare_win=$(window_titled 'bare sound client') && [[ -n $bare_win ]]; }
+ending_window() { ending_win=$(window_titled 'bare sound client, ends streams') && [[ -n $ending_win ]]; }
 settler_window() { settler_win=$(window_titled 'bare sound settler') && [[ -n $settler_win ]]; }
 wait_for 10 "the bare client's window" bare_window
+wait_for 10 "the second bare client's window" ending_window
 wait_for 10 "the settler's window" settler_window
 start_program
 # The program's first click is timed in a fresh process, after what it does once it is on screen.
@@ -57,7 +62,7 @@ fifo=$RIG_TMP/onset.fifo
 mkfifo "$fifo"
 # Both ends of the fifo open inside background jobs, so that neither blocks the script.
 # The picture frame, in the client area.
-(exec "$build/bench/click_timing" "$settler_win" "$bare_win" "$WIN" "$FRAME_X,$FRAME_Y,$FRAME_W,$FRAME_H" "${positions[@]}" <"$fifo" \
+(exec "$build/bench/click_timing" "$settler_win" "$bare_win,$ending_win" "$WIN" "$FRAME_X,$FRAME_Y,$FRAME_W,$FRAME_H" "${positions[@]}" <"$fifo" \
     >"$out" 2>"$out.log") &
 timing_pid=$!
 rig_track "$timing_pid"

@@ -16,12 +16,13 @@
 # 4. clicks through XTEST from inside one process (bench/clicks.sh), on PulseAudio and on PipeWire
 #    (pipewire-pulse) in turn: to the first audible speech of the lessons as they ship (a null sink
 #    recorded with 20 ms of buffering; nothing taken off for what a file holds before its speech),
-#    against a bare libpulse client clicked in turn playing the same files on the same server; and
-#    to the picture frame's first drawing (X DAMAGE). CLICK_RUNS times on each server, each time with
-#    a fresh program and a fresh bare client, so that the first click, one sample a run, is the
-#    median of CLICK_RUNS fresh processes against the bare client's own first clicks, which are its
-#    processes' first streams too (a third client settles the sink); it is reported apart from the
-#    warm clicks.
+#    against bare libpulse clients playing the same files on the same server, each client alone on
+#    it (two of them, one keeping its last stream and one ending each: the quicker is the floor);
+#    and to the picture frame's first drawing (X DAMAGE). CLICK_RUNS times on each server, each time
+#    with a fresh program and fresh bare clients, so that the first click, one sample a run, is the
+#    median of CLICK_RUNS fresh processes against the bare clients' own first clicks, which are
+#    their processes' first streams too (one more client settles the sink); it is reported apart
+#    from the warm clicks.
 #   bench/run.sh BUILD_DIR clicks  runs part 4 alone.
 # Nothing here asserts: the figures are for reading. On a loaded machine trust the instruction
 # counts; the wall-clock figures go with the load average measured around them.
@@ -306,19 +307,24 @@ missing = 0
 for server in servers:
     runs = [json.load(open(os.path.join(out, f"clicks-{server}-{run}.json"))) for run in range(1, click_runs + 1)]
     # Each run's first click is its fresh process's first; the rest are warm, pooled over the runs.
+    # The two bare clients' first clicks are alike (a process's first stream) and pooled; their
+    # warm clicks differ by what each leaves on the server, and the quicker of the two is the floor.
     first_audible = [c["audible_ms"][0] for c in runs]
-    first_bare = [c["bare_ms"][0] for c in runs]
+    first_bare = [c[kind][0] for c in runs for kind in ("bare_ms", "bare_ending_ms")]
     first_photon = [c["photon_ms"][0] for c in runs]
     warm_audible = present(v for c in runs for v in c["audible_ms"][1:])
     warm_photon = present(v for c in runs for v in c["photon_ms"][1:])
-    bare = present(v for c in runs for v in c["bare_ms"])
-    figures = {"runs": runs, "bare_median_ms": median_or_none(bare), "warm_audible_median_ms": median_or_none(warm_audible),
+    warm_keeping = median_or_none(present(v for c in runs for v in c["bare_ms"][1:]))
+    warm_ending = median_or_none(present(v for c in runs for v in c["bare_ending_ms"][1:]))
+    bare_median = min(present([warm_keeping, warm_ending]), default=None)
+    figures = {"runs": runs, "bare_median_ms": bare_median, "bare_keeping_median_ms": warm_keeping,
+               "bare_ending_median_ms": warm_ending, "warm_audible_median_ms": median_or_none(warm_audible),
                "first_audible_median_ms": median_or_none(present(first_audible)),
                "first_bare_median_ms": median_or_none(present(first_bare)),
                "first_photon_median_ms": median_or_none(present(first_photon)),
                "warm_photon_median_ms": median_or_none(warm_photon)}
     results["clicks"][server] = figures
-    warm, bare_median = figures["warm_audible_median_ms"], figures["bare_median_ms"]
+    warm = figures["warm_audible_median_ms"]
     first, first_bare_median = figures["first_audible_median_ms"], figures["first_bare_median_ms"]
     target = f"≤ 30, ≤ {TARGET_CLICK:.1f} × bare" if server == "pulseaudio" else f"≤ {TARGET_CLICK:.1f} × bare"
 
@@ -327,9 +333,10 @@ for server in servers:
     row(f"  first click, median of {click_runs} processes", fmt(first) + range_of(first_audible),
         fmt(first_bare_median) + range_of(first_bare),
         ratio_=fmt(first / first_bare_median, 2) if first is not None and first_bare_median else "", target=target)
+    row("  bare client warm: keeps / ends streams", "", f"{fmt(warm_keeping)} / {fmt(warm_ending)}")
     row("  click to photon, warm / first", f"{fmt(figures['warm_photon_median_ms'])} / {fmt(figures['first_photon_median_ms'])}",
         target="≤ 4 / ≤ 8")
-    missing += sum(v is None for c in runs for v in c["audible_ms"] + c["photon_ms"] + c["bare_ms"])
+    missing += sum(v is None for c in runs for v in c["audible_ms"] + c["photon_ms"] + c["bare_ms"] + c["bare_ending_ms"])
 if missing:
     print(f"{missing} click figure(s) missing: no sound or no drawing within the limit")
 json.dump(results, open(os.path.join(out, "results.json"), "w"), indent=2, ensure_ascii=False)
