@@ -69,8 +69,10 @@ if [[ $only != clicks ]]; then
         { cat "$out/memory.log" >&2; exit 1; }
 
     # Start-up runs on the end-to-end rig's private display and audio server, cleaned up on exit.
+    # The rig's time limit covers the rest of the script, the clicks' runs included (about 70 s
+    # each).
     source "$here/../tests/rig/rig.sh"
-    rig_begin "$build" 900
+    rig_begin "$build" $((900 + 2 * CLICK_RUNS * 150))
     start_xvfb
     start_tray
     start_pulse
