@@ -48,13 +48,15 @@ rig_track $!
 (exec "$build/bench/bare_sound" --settler "${files[0]}") >"$RIG_TMP/settler.log" 2>&1 &
 rig_track $!
 # The bare clients name no process on their windows, so they are found by their titles alone.
-window_titled() { timeout 5 xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-bare_window() { bare_win=$(window_titled 'bare sound client') && [[ -n $bare_win ]]; }
-ending_window() { ending_win=$(window_titled 'bare sound client, ends streams') && [[ -n $ending_win ]]; }
-settler_window() { settler_win=$(window_titled 'bare sound settler') && [[ -n $settler_win ]]; }
-wait_for 10 "the bare client's window" bare_window
-wait_for 10 "the second bare client's window" ending_window
-wait_for 10 "the settler's window" settler_window
+bare_win='' ending_win='' settler_win=''
+window_titled() { # VARIABLE TITLE
+    local found
+    found=$(timeout 5 xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n 1) && [[ -n $found ]] &&
+        printf -v "$1" '%s' "$found"
+}
+wait_for 10 "the bare client's window" window_titled bare_win 'bare sound client'
+wait_for 10 "the second bare client's window" window_titled ending_win 'bare sound client, ends streams'
+wait_for 10 "the settler's window" window_titled settler_win 'bare sound settler'
 start_program
 # The program's first click is timed in a fresh process, after what it does once it is on screen.
 sleep 1
