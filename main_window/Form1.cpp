@@ -83,6 +83,9 @@ private:
     static inline QAccessible::UpdateHandler s_previous = nullptr;
 };
 
+// Plays once, in the background: without SND_ASYNC the player ignores SND_LOOP (platform/README.md).
+constexpr uint32_t kLessonSoundFlags = SND_LOOP | SND_NODEFAULT;
+
 bool isArrow(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -146,9 +149,21 @@ void Form1::createControls()
         button->setFont(letterFont);
         button->setAccessibleDescription(lessonWords(entry));
         button->installEventFilter(this);
+        platform::connectHandler(button, &QPushButton::pressed, this, [this, &entry] { cueLesson(entry); });
         platform::connectHandler(button, &QPushButton::clicked, this, [this, &entry] {
             ShowLetter(entry);
             describeLesson(entry);
+        });
+        // A key released away from it is no click: its lesson is dropped once the release has
+        // had its click, if any.
+        connect(button, &QPushButton::released, this, [this, &entry] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, &entry] {
+                    if (m_cuedEntry == &entry)
+                        dropCuedLesson();
+                },
+                Qt::QueuedConnection);
         });
     }
 
@@ -286,11 +301,45 @@ void Form1::Form_Load()
     Module1::RegisterTrayIcon(hWnd(), platform::iconHandle(windowIcon()));
 }
 
+// A child holds a key down for a tenth of a second or so before the release that clicks it. The
+// lesson is readied in that time: its sound is read and handed to the sound server, which holds it
+// silent, and its picture is decoded for the frame. The click then has only to start the one and
+// show the other. Nothing shows or sounds here: a key released away from it is no lesson. A
+// lesson whose picture cannot be shown is left whole to the click, which says why and plays
+// nothing.
+void Form1::cueLesson(const LetterEntry& entry)
+{
+    dropCuedLesson();
+    const QString directory = platform::applicationDirectory();
+    try {
+        platform::Picture picture = platform::LoadPicture(directory + QDir::separator() + entry.pictureFile());
+        m_cuedEntry = &entry;
+        // Before the picture's decoding, so that the server creates the stream meanwhile.
+        platform::winmm::cueSound(
+            QFile::encodeName(directory + QDir::separator() + entry.soundFile()).constData(), kLessonSoundFlags);
+        Img1->preparePicture(picture);
+        m_cuedPicture = std::move(picture);
+    } catch (...) {
+        dropCuedLesson();
+    }
+}
+
+void Form1::dropCuedLesson()
+{
+    m_cuedEntry = nullptr;
+    m_cuedPicture = platform::Picture();
+    Img1->preparePicture(platform::Picture());
+    platform::winmm::dropCuedSound();
+}
+
 void Form1::ShowLetter(const LetterEntry& entry)
 {
     const QString directory = platform::applicationDirectory();
     const QString picturePath = directory + QDir::separator() + entry.pictureFile();
-    const platform::Picture picture = platform::LoadPicture(picturePath);
+    // The lesson readied while its key was down stays readied until its sound has started, so that
+    // a lesson that fails on the way is dropped with its key's release.
+    const bool cued = m_cuedEntry == &entry && !m_cuedPicture.isNull();
+    const platform::Picture picture = cued ? m_cuedPicture : platform::LoadPicture(picturePath);
     // Stretched before it takes the picture, the view decodes it once, at the frame's size. A view
     // not yet stretched, as before the first lesson, would decode the whole picture at its own size
     // and then again for the frame, which delays the sound and holds a large photograph at full size
@@ -306,15 +355,22 @@ void Form1::ShowLetter(const LetterEntry& entry)
     Img1->resize(Pic1->width(), Img1->height());
     Img1->resize(Img1->width(), Pic1->height());
     Img1->move(Img1->x(), 0);
-    // The child sees the picture before it hears the sound: the frame is painted and handed to the
-    // screen now, not when the event loop comes round after the sound has been started.
-    Img1->repaint();
 
+    // The child sees the picture before it hears the sound: the frame is painted and handed to the
+    // screen within the lesson, not when the event loop comes round. A sound readied at the key's
+    // press only has to start, and reaches the speakers a sink's latency later (ten milliseconds
+    // and more), so it starts first; one still to be read would hold the picture up, so it
+    // follows the painted frame.
+    if (!cued)
+        Img1->repaint();
     // The path goes to the player in the file system's own encoding, so that a directory name in
     // any script reaches the file unchanged.
     const QString soundPath = directory + QDir::separator() + entry.soundFile();
-    // Plays once, in the background: without SND_ASYNC the player ignores SND_LOOP (platform/README.md).
-    sndPlaySoundA(QFile::encodeName(soundPath).constData(), SND_LOOP | SND_NODEFAULT);
+    sndPlaySoundA(QFile::encodeName(soundPath).constData(), kLessonSoundFlags);
+    m_cuedEntry = nullptr;
+    m_cuedPicture = platform::Picture();
+    if (cued)
+        Img1->repaint();
 }
 
 void Form1::Command10_Click()

@@ -9,6 +9,7 @@
 
 #include "main_window/Form1Design.h"
 #include "platform/forms/Form.h"
+#include "platform/pictures/Picture.h"
 
 #include <QGroupBox>
 #include <QPointer>
@@ -50,6 +51,8 @@ private:
     void setTabOrder();
     void createLetterShortcuts();
     void describeLesson(const LetterEntry& entry);
+    void cueLesson(const LetterEntry& entry);
+    void dropCuedLesson();
     QWidget* keypadNeighbour(const QWidget* from, int key) const;
 
     void Command10_Click();
@@ -70,4 +73,8 @@ private:
     // Runs out when the last lesson's sound has ended, and the lesson is confirmed then.
     QTimer m_confirmation;
     QString m_pendingConfirmation;
+
+    // The lesson of the key held down, readied for its release (cueLesson).
+    const LetterEntry* m_cuedEntry = nullptr;
+    platform::Picture m_cuedPicture;
 };

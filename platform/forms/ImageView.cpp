@@ -23,10 +23,25 @@ QSize ImageView::deviceSize(QSize logical) const
     return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
 }
 
+void ImageView::preparePicture(const Picture& picture)
+{
+    const QSize device = deviceSize(size());
+    QImage decoded = picture.isNull() || device.isEmpty() ? QImage() : picture.decode(device);
+    m_prepared = picture;
+    m_preparedImage = std::move(decoded);
+}
+
 void ImageView::setPicture(const Picture& picture)
 {
     const QSize target = m_stretch ? size() : picture.size();
-    QImage decoded = picture.isNull() || target.isEmpty() ? QImage() : picture.decode(deviceSize(target));
+    const QSize device = deviceSize(target);
+    QImage decoded;
+    if (m_prepared.isSameLoad(picture) && m_preparedImage.size() == device)
+        decoded = m_preparedImage;
+    else if (!picture.isNull() && !target.isEmpty())
+        decoded = picture.decode(device);
+    m_prepared = Picture();
+    m_preparedImage = QImage();
     m_picture = picture;
     m_decoded = std::move(decoded);
     m_decoded.setDevicePixelRatio(devicePixelRatioF());

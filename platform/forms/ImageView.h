@@ -20,6 +20,11 @@ public:
     // decode raises PlatformError and leaves the view as it was.
     void setPicture(const Picture& picture);
     const Picture& picture() const { return m_picture; }
+    // Decodes the picture as setPicture would with stretching on, at the view's present size, and
+    // holds it without showing it: a setPicture of that picture at that size then shows it at once.
+    // The next setPicture lets it go, and so does a picture prepared after it. Raises
+    // PlatformError as setPicture does, and changes nothing then.
+    void preparePicture(const Picture& picture);
 
     void setStretch(bool stretch);
     bool stretch() const { return m_stretch; }
@@ -39,6 +44,8 @@ private:
     Picture m_picture;
     bool m_stretch = false;
     QImage m_decoded;
+    Picture m_prepared;
+    QImage m_preparedImage;
 };
 
 } // namespace platform

@@ -19,6 +19,8 @@ public:
     bool isNull() const { return m_bytes.isEmpty(); }
     QSize size() const { return m_size; }
     const QString& path() const { return m_path; }
+    // Whether both come from one load: copies of one picture, not the same file loaded twice.
+    bool isSameLoad(const Picture& other) const { return !isNull() && m_bytes.constData() == other.m_bytes.constData(); }
 
     // Decodes at exactly the given size (the natural size for an empty size). Raises PlatformError
     // when the data turn out to be truncated or corrupt.

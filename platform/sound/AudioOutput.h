@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -37,6 +38,30 @@ public:
     // Gets ready for the first clip (loads what it needs, begins connecting) so that the first
     // play does not pay for it. Called once, on a thread of its own, before any play or stop.
     virtual void prepare() {}
+
+    // A clip readied ahead of its start: cue() does what play() would short of making a sound,
+    // so that startCued() has only to let it go. Whatever plays meanwhile goes on; a clip cued
+    // before is dropped. False when the clip cannot be played, as from play().
+    virtual bool cue(std::shared_ptr<const PcmClip> clip, bool loop)
+    {
+        m_cued = {std::move(clip), loop};
+        return true;
+    }
+    // Stops whatever plays and starts the cued clip; false when none is cued or it cannot play.
+    virtual bool startCued()
+    {
+        Cued cued = std::exchange(m_cued, {});
+        return cued.clip && play(std::move(cued.clip), cued.loop);
+    }
+    // Drops the cued clip without a sound; whatever plays goes on.
+    virtual void dropCued() { m_cued = {}; }
+
+private:
+    struct Cued {
+        std::shared_ptr<const PcmClip> clip;
+        bool loop = false;
+    };
+    Cued m_cued;
 };
 
 // The output through the sound server's client library (PulseAudio, or PipeWire's server for it)

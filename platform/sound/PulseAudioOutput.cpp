@@ -48,9 +48,10 @@ pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& fo
     return attributes;
 }
 
-pa_stream_flags_t streamFlags(SoundServer server)
+pa_stream_flags_t streamFlags(SoundServer server, bool corked)
 {
-    return server == SoundServer::PulseAudio ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_NOFLAGS;
+    const int early = server == SoundServer::PulseAudio ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_NOFLAGS;
+    return pa_stream_flags_t(early | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
 }
 
 // How long a stream stays on PipeWire, corked, once its clip has played. A stream created while the
@@ -82,6 +83,10 @@ struct Playback {
     std::shared_ptr<const PcmClip> clip;
     size_t position = 0; // bytes into the clip
     bool loop = false;
+    // Cued: created corked, filled and held silent until started. A stream started before the
+    // server has created it is uncorked once it has.
+    bool corked = false;
+    bool createdCorked = false;
     pa_operation* drain = nullptr;
 };
 
@@ -117,7 +122,10 @@ private:
 // window its responsiveness. Teardown never runs the program's event loop and never waits for the
 // server: under the main loop's lock it detaches the stream's callbacks, cancels its pending drain
 // and drops it, so that no callback can run afterwards with the playback it was given, whichever
-// thread tears down.
+// thread tears down. A cued clip gets a stream of its own beside the one that plays, created
+// corked and filled like any other; starting it is uncorking it. The server holds it silent
+// meanwhile: a press's sound then starts on the release with one message, where a new stream
+// would wait for its creation and its first request for data.
 class PulseAudioOutput : public AudioOutput {
 public:
     ~PulseAudioOutput() override
@@ -131,7 +139,9 @@ public:
             if (m_restTimer)
                 api->time_free(m_restTimer);
             m_waiting.reset();
-            endPlayback();
+            m_waitingCue.reset();
+            endPlayback(m_playback);
+            endPlayback(m_cued);
             dropContext();
         }
         m_pa->threaded_mainloop_stop(m_mainloop);
@@ -153,14 +163,12 @@ public:
     bool play(std::shared_ptr<const PcmClip> clip, bool loop) override
     {
         stop();
-        if (!clip || clip->samples.empty() || clip->channels < 1 || clip->channels > int(PA_CHANNELS_MAX))
-            return false;
-        if (!startMainloop())
+        if (!playable(clip) || !startMainloop())
             return false;
         MainloopLock lock(m_pa, m_mainloop);
         m_waiting = WaitingClip{std::move(clip), loop, std::chrono::steady_clock::now() + kConnectionWait};
         wakeMainloop();
-        return !m_context || PA_CONTEXT_IS_GOOD(m_pa->context_get_state(m_context));
+        return connectionGood();
     }
 
     void stop() override
@@ -169,10 +177,65 @@ public:
             return;
         MainloopLock lock(m_pa, m_mainloop);
         m_waiting.reset();
-        endPlayback();
+        endPlayback(m_playback);
+    }
+
+    // The stream is created corked beside whatever plays, and the server asks for the clip and
+    // holds it: starting it is then one message, with nothing left to create or send.
+    bool cue(std::shared_ptr<const PcmClip> clip, bool loop) override
+    {
+        dropCued();
+        if (!playable(clip) || !startMainloop())
+            return false;
+        MainloopLock lock(m_pa, m_mainloop);
+        m_waitingCue = WaitingClip{std::move(clip), loop, {}};
+        wakeMainloop();
+        return connectionGood();
+    }
+
+    bool startCued() override
+    {
+        if (!m_mainloop)
+            return false;
+        MainloopLock lock(m_pa, m_mainloop);
+        m_waiting.reset();
+        endPlayback(m_playback);
+        if (m_waitingCue) {
+            // Not created yet: it is created playing.
+            m_waiting = std::exchange(m_waitingCue, std::nullopt);
+            m_waiting->deadline = std::chrono::steady_clock::now() + kConnectionWait;
+            wakeMainloop();
+            return connectionGood();
+        }
+        if (!m_cued)
+            return false;
+        m_playback = std::exchange(m_cued, nullptr);
+        m_playback->corked = false;
+        const bool ready = m_pa->stream_get_state(m_playback->stream) == PA_STREAM_READY;
+        qCDebug(log::sound) << "cued stream started" << (ready ? "" : "before the server created it");
+        if (ready)
+            uncork(m_playback);
+        return true;
+    }
+
+    void dropCued() override
+    {
+        if (!m_mainloop)
+            return;
+        MainloopLock lock(m_pa, m_mainloop);
+        m_waitingCue.reset();
+        endPlayback(m_cued);
     }
 
 private:
+    static bool playable(const std::shared_ptr<const PcmClip>& clip)
+    {
+        return clip && !clip->samples.empty() && clip->channels >= 1 && clip->channels <= int(PA_CHANNELS_MAX);
+    }
+
+    // Under the lock: whether the clip goes to a connection that is up or under way.
+    bool connectionGood() const { return !m_context || PA_CONTEXT_IS_GOOD(m_pa->context_get_state(m_context)); }
+
     // The library is loaded and the main loop's thread started on first need; a machine without
     // the library simply has no sound.
     bool startMainloop()
@@ -214,22 +277,27 @@ private:
             dropContext();
         if (!m_context && !startContext()) {
             m_waiting.reset();
+            m_waitingCue.reset();
             return;
         }
         // The stream's buffering waits for the server's name, which comes one answer after the
         // connection.
-        if (!m_waiting || m_pa->context_get_state(m_context) != PA_CONTEXT_READY || m_server == SoundServer::Unknown)
+        if (m_pa->context_get_state(m_context) != PA_CONTEXT_READY || m_server == SoundServer::Unknown)
             return;
-        WaitingClip waiting = std::move(*m_waiting);
-        m_waiting.reset();
-        if (std::chrono::steady_clock::now() <= waiting.deadline)
-            startStream(std::move(waiting.clip), waiting.loop);
+        const auto now = std::chrono::steady_clock::now();
+        if (std::optional<WaitingClip> waiting = std::exchange(m_waiting, std::nullopt); waiting && now <= waiting->deadline)
+            startStream(std::move(waiting->clip), waiting->loop, m_playback, false);
+        // A cue waits for the connection however long: it is silent until started, and then
+        // only a clip to play has a deadline.
+        if (std::optional<WaitingClip> cue = std::exchange(m_waitingCue, std::nullopt))
+            startStream(std::move(cue->clip), cue->loop, m_cued, true);
     }
 
     // On the main loop's thread, under the lock, connected. The server creates the stream and
-    // asks for data without anyone waiting for it.
-    void startStream(std::shared_ptr<const PcmClip> clip, bool loop)
+    // asks for data without anyone waiting for it. The playback goes into `slot`, empty.
+    void startStream(std::shared_ptr<const PcmClip> clip, bool loop, Playback*& slot, bool corked)
     {
+        endPlayback(slot);
         pa_sample_spec sampleFormat{};
         sampleFormat.format = PA_SAMPLE_S16NE;
         sampleFormat.rate = uint32_t(clip->sampleRate);
@@ -245,21 +313,40 @@ private:
         playback->owner = this;
         playback->clip = std::move(clip);
         playback->loop = loop;
+        playback->corked = corked;
+        playback->createdCorked = corked;
         playback->stream = m_pa->stream_new(m_context, "letter", &sampleFormat, &map);
         if (!playback->stream)
             return;
-        m_playback = playback.release();
-        m_pa->stream_set_state_callback(m_playback->stream, &PulseAudioOutput::streamStateChanged, m_playback);
-        m_pa->stream_set_write_callback(m_playback->stream, &PulseAudioOutput::streamWantsData, m_playback);
+        slot = playback.release();
+        m_pa->stream_set_state_callback(slot->stream, &PulseAudioOutput::streamStateChanged, slot);
+        m_pa->stream_set_write_callback(slot->stream, &PulseAudioOutput::streamWantsData, slot);
 
         const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat, m_server);
-        qCDebug(log::sound) << "stream:" << m_playback->clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
+        qCDebug(log::sound) << "stream:" << slot->clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
                             << sampleFormat.channels << "channels, target" << attributes.tlength << "bytes"
-                            << (loop ? "looping" : "once");
-        if (m_pa->stream_connect_playback(m_playback->stream, nullptr, &attributes, streamFlags(m_server), nullptr,
+                            << (loop ? "looping" : "once") << (corked ? "cued" : "");
+        if (m_pa->stream_connect_playback(slot->stream, nullptr, &attributes, streamFlags(m_server, corked), nullptr,
                                           nullptr)
             < 0)
-            endPlayback();
+            endPlayback(slot);
+    }
+
+    // Under the lock, the stream ready: lets a cued playback go. A clip the server already holds
+    // whole is drained at once, as streamWantsData would have, so that it starts however short.
+    void uncork(Playback* playback)
+    {
+        if (pa_operation* operation = m_pa->stream_cork(playback->stream, 0, nullptr, nullptr))
+            m_pa->operation_unref(operation);
+        drainWhenWritten(playback);
+    }
+
+    // Under the lock.
+    void drainWhenWritten(Playback* playback)
+    {
+        if (!playback->loop && !playback->corked && !playback->drain
+            && playback->position == playback->clip->samples.size() * sizeof(int16_t))
+            playback->drain = m_pa->stream_drain(playback->stream, &PulseAudioOutput::streamDrained, playback);
     }
 
     // On the main loop's thread, under the lock. Begins connecting to the server without waiting
@@ -279,7 +366,8 @@ private:
     {
         if (!m_context)
             return;
-        endPlayback();
+        endPlayback(m_playback);
+        endPlayback(m_cued);
         dropRestingStream();
         if (m_serverQuery) {
             m_pa->operation_cancel(m_serverQuery);
@@ -294,9 +382,9 @@ private:
     }
 
     // Under the lock. After it no callback of the stream runs again.
-    void endPlayback()
+    void endPlayback(Playback*& slot)
     {
-        Playback* playback = std::exchange(m_playback, nullptr);
+        Playback* playback = std::exchange(slot, nullptr);
         if (!playback)
             return;
         if (playback->drain) {
@@ -381,6 +469,7 @@ private:
         } else if (!PA_CONTEXT_IS_GOOD(state)) {
             qCDebug(log::sound) << "the connection to the sound server failed or ended, state" << int(state);
             output->m_waiting.reset();
+            output->m_waitingCue.reset();
         }
     }
 
@@ -402,8 +491,17 @@ private:
     {
         auto* playback = static_cast<Playback*>(userdata);
         PulseAudioOutput* output = playback->owner;
-        if (!PA_STREAM_IS_GOOD(output->m_pa->stream_get_state(stream)) && output->m_playback == playback)
-            output->endPlayback();
+        const pa_stream_state_t state = output->m_pa->stream_get_state(stream);
+        Playback*& slot = output->m_playback == playback ? output->m_playback : output->m_cued;
+        if (slot != playback)
+            return;
+        if (!PA_STREAM_IS_GOOD(state))
+            output->endPlayback(slot);
+        if (state != PA_STREAM_READY)
+            return;
+        qCDebug(log::sound) << "stream ready" << (playback->corked ? "(cued)" : "");
+        if (playback->createdCorked && !playback->corked)
+            output->uncork(playback);
     }
 
     // A stream cut before the server had created it: disconnected once created, released once gone.
@@ -445,9 +543,9 @@ private:
         }
         // The clip is all with the server: the stream ends once the server has played it, so that
         // the last syllable is heard whole. A clip shorter than the server's start threshold starts
-        // here too.
-        if (!playback->loop && playback->position == size && !playback->drain)
-            playback->drain = pa->stream_drain(stream, &PulseAudioOutput::streamDrained, playback);
+        // here too. A cued clip is drained once started: the server would not wait for a corked
+        // stream's end.
+        playback->owner->drainWhenWritten(playback);
     }
 
     static void streamDrained(pa_stream*, int, void* userdata)
@@ -462,10 +560,11 @@ private:
         if (streamsRest(output->m_server))
             output->restPlayback();
         else
-            output->endPlayback();
+            output->endPlayback(output->m_playback);
     }
 
-    // A clip given while no connection is up, kept until one is or until its deadline.
+    // A clip given while no connection is up, kept until one is or until its deadline (a cue's
+    // deadline starts with it).
     struct WaitingClip {
         std::shared_ptr<const PcmClip> clip;
         bool loop = false;
@@ -481,6 +580,8 @@ private:
     pa_stream* m_resting = nullptr; // played, corked, until m_restTimer
     pa_time_event* m_restTimer = nullptr;
     std::optional<WaitingClip> m_waiting;
+    Playback* m_cued = nullptr; // corked, filled, until started or dropped
+    std::optional<WaitingClip> m_waitingCue;
     pa_operation* m_serverQuery = nullptr;
     SoundServer m_server = SoundServer::Unknown;
 };

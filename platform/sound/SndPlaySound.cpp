@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 namespace platform::winmm {
@@ -42,7 +43,81 @@ void tellStarted(std::chrono::milliseconds length)
     }
 }
 
+// A sound read ahead of its call. A null clip is a file that could not be read, already said.
+struct Cue {
+    QByteArray path;
+    uint32_t flags = 0;
+    std::shared_ptr<const platform::PcmClip> clip;
+};
+
+std::optional<Cue>& cued()
+{
+    static std::optional<Cue> cue;
+    return cue;
+}
+
+// What a call plays: a clip, or null for a file that cannot be read (stderr says why, once).
+// A file too long to decode inside a call gives its reader instead.
+struct Read {
+    std::shared_ptr<const platform::PcmClip> clip;
+    std::unique_ptr<platform::SoundFileReader> longReader;
+};
+
+Read readSound(const QByteArray& file)
+{
+    std::unique_ptr<platform::SoundFileReader> reader = platform::readQuietly(
+        file, [&](QByteArray& why) { return platform::SoundFileReader::open(file, why); });
+    if (reader && reader->declaredSamples() > kSamplesDecodedInCall)
+        return {nullptr, std::move(reader)};
+    if (!reader)
+        return {};
+    return {platform::readQuietly(file, [&](QByteArray& why) { return reader->read(why); }), nullptr};
+}
+
+// Looping needs asynchronous play: the system function ignores SND_LOOP without SND_ASYNC, so a
+// call with SND_LOOP | SND_NODEFAULT plays the sound once.
+bool loops(uint32_t flags)
+{
+    return (flags & SND_LOOP) && (flags & SND_ASYNC);
+}
+
+// A clip that could not be read: the default sound unless the caller declined it.
+int32_t failed(uint32_t flags)
+{
+    if (!(flags & SND_NODEFAULT))
+        QApplication::beep();
+    tellStarted(std::chrono::milliseconds(0));
+    return 0;
+}
+
+int32_t started(bool played, const std::shared_ptr<const platform::PcmClip>& clip)
+{
+    tellStarted(played ? clip->length() : std::chrono::milliseconds(0));
+    return played ? 1 : 0;
+}
+
 } // namespace
+
+void cueSound(const char* path, uint32_t flags)
+{
+    dropCuedSound();
+    if (!path || (flags & ~kKnownFlags))
+        return;
+    const QByteArray file(path);
+    Read read = readSound(file);
+    if (read.longReader)
+        return;
+    if (read.clip)
+        platform::soundPlayer().output().cue(read.clip, loops(flags));
+    cued() = Cue{file, flags, std::move(read.clip)};
+}
+
+void dropCuedSound()
+{
+    if (cued())
+        platform::soundPlayer().output().dropCued();
+    cued().reset();
+}
 
 void onSoundStarted(QObject* context, SoundStarted handler)
 {
@@ -69,13 +144,21 @@ void waitForDecoding()
 
 using namespace platform::winmm;
 
-// Plays a sound file, never holding the caller: the file is read on every call, so a replaced file
-// plays its new content, and played in the background. A new call cuts the sound that plays, or
+// Plays a sound file, never holding the caller: the file is read on every call (or by the cue just
+// before it), so a replaced file plays its new content, and played in the background. A new call cuts the sound that plays, or
 // that is being decoded; a null path only stops it.
 extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
 {
     platform::SoundPlayer& sound = platform::soundPlayer();
     sound.cancelDecoding();
+    if (std::optional<Cue> cue = std::exchange(cued(), std::nullopt); cue && path && cue->path == path && cue->flags == flags) {
+        if (!cue->clip) {
+            sound.output().stop();
+            return failed(flags);
+        }
+        return started(sound.output().startCued(), cue->clip);
+    }
+    sound.output().dropCued();
     sound.output().stop();
     if (!path) {
         tellStarted(std::chrono::milliseconds(0));
@@ -85,27 +168,14 @@ extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
         tellStarted(std::chrono::milliseconds(0));
         return 0;
     }
-    // Looping needs asynchronous play: the system function ignores SND_LOOP without SND_ASYNC,
-    // so a call with SND_LOOP | SND_NODEFAULT plays the sound once.
-    const bool loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
     const QByteArray file(path);
-    // A file that cannot be read says why on stderr, once, from whichever step refuses it.
-    std::unique_ptr<platform::SoundFileReader> reader = platform::readQuietly(
-        file, [&](QByteArray& why) { return platform::SoundFileReader::open(file, why); });
-    if (reader && reader->declaredSamples() > kSamplesDecodedInCall) {
+    Read read = readSound(file);
+    if (read.longReader) {
         // The file is a sound; whether the output can play it is known only once it is decoded.
-        sound.decodeThenPlay(std::move(reader), file, loop, tellStarted);
+        sound.decodeThenPlay(std::move(read.longReader), file, loops(flags), tellStarted);
         return 1;
     }
-    const std::shared_ptr<const platform::PcmClip> clip
-        = reader ? platform::readQuietly(file, [&](QByteArray& why) { return reader->read(why); }) : nullptr;
-    if (!clip) {
-        if (!(flags & SND_NODEFAULT))
-            QApplication::beep();
-        tellStarted(std::chrono::milliseconds(0));
-        return 0;
-    }
-    const bool played = sound.output().play(clip, loop);
-    tellStarted(played ? clip->length() : std::chrono::milliseconds(0));
-    return played ? 1 : 0;
+    if (!read.clip)
+        return failed(flags);
+    return started(sound.output().play(read.clip, loops(flags)), read.clip);
 }

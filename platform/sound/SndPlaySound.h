@@ -26,6 +26,15 @@ inline constexpr uint32_t SND_LOOP = 0x0008;
 // before the first paint nor inside the first press.
 void prepareOutput();
 
+// Readies the sound a sndPlaySoundA call with the same path and flags is about to play (a key
+// pressed, whose release plays its lesson): the file is read and the sound made ready on the
+// output, silent, so that the call has only to start it. Whatever plays meanwhile goes on. The
+// call plays what was read here; a call for anything else, or dropCuedSound(), drops it. A file
+// that cannot be read says why now, once, and the call then fails as it would have. A sound
+// too long to decode inside a call is left to the call.
+void cueSound(const char* path, uint32_t flags);
+void dropCuedSound();
+
 // Calls `handler` on the application's thread each time a call has settled what it plays: with the
 // sound's length as it starts (one round of a loop), zero when the call plays nothing (a null
 // path, a file that cannot be read or played). A call cut by a newer one before its sound started

@@ -154,4 +154,26 @@ done
 stop_load
 ((${#lost[@]} == 0)) || fail "on $server, under load, ${#lost[@]} of ${#letters[@]} lessons were not heard whole: ${lost[*]}"
 
+# A key pressed and released away from it is no lesson. While it is down the program readies the
+# key's sound on the server, silent; with the release away that stream goes unheard, and the frame
+# keeps the last lesson's picture.
+program_streams() {
+    STREAMS=$(timeout 5 pactl list sink-inputs 2>/dev/null | grep -c "application.process.id = \"$PID\"")
+}
+no_program_stream() { program_streams; ((STREAMS == 0)); }
+program_stream() { program_streams; ((STREAMS > 0)); }
+# A lesson's stream may rest on PipeWire a few seconds once played.
+wait_for 10 "the last lesson's stream to leave $server" no_program_stream
+control_centre B
+mark=$(recording_mark)
+timeout 5 xdotool mousemove --window "$WIN" "$X" "$Y" mousedown 1 || fail "xdotool cannot press on B"
+wait_for 5 "the sound of the key held down readied on $server" program_stream
+timeout 5 xdotool mousemove --window "$WIN" 5 5 mouseup 1 || fail "xdotool cannot release away from B"
+wait_for 5 "the readied sound to leave $server once the key is released away from it" no_program_stream
+sleep 1
+recording_stats "$mark"
+[[ $REC_PEAK == 0 ]] || fail "on $server a key released away from it was heard (peak $REC_PEAK)"
+expect_picture "$RIG_BUILD/${letters[-1]}.jpg" "after a key released away from it"
+note "a key released away from it on $server: its sound readied on the server, then gone unheard"
+
 note "passed; screenshots in $RIG_SHOTS"

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 using support::AudioCall;
@@ -31,8 +32,11 @@ private slots:
     void missingSoundShowsThePictureInSilence();
     void directoryOutsideTheCodePageStillPlays();
     void fileNamesKeepTheirCase();
+    void pictureIsOnScreenBeforeTheSoundStarts_data();
     void pictureIsOnScreenBeforeTheSoundStarts();
     void firstLessonDecodesAtTheFramesSize();
+    void clickPlaysWhatItsPressReadied();
+    void keyReleasedAwayGivesNoLesson();
 
 private:
     QString lessonPath(const QString& name) const { return m_dir->filePath(name); }
@@ -186,11 +190,9 @@ void TestShowLetter::sameLetterTwiceReadsBothFilesAgain()
     QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
     QVERIFY2(support::closeColour(firstColour, Qt::red), qPrintable(firstColour.name()));
     QVERIFY2(support::closeColour(shownColourAt(middle), Qt::blue), qPrintable(shownColourAt(middle).name()));
-    const std::vector<AudioCall>& calls = m_sound->log().calls;
-    QCOMPARE(calls.size(), size_t(2));
-    QCOMPARE(calls[0].kind, AudioCall::Stop);
-    QCOMPARE(calls[1].kind, AudioCall::Play);
-    QCOMPARE(calls[1].clip->samples, support::distinctSamples(30, 1, 2));
+    const std::vector<AudioCall> plays = m_sound->log().plays();
+    QCOMPARE(plays.size(), size_t(1));
+    QCOMPARE(plays[0].clip->samples, support::distinctSamples(30, 1, 2));
 }
 
 namespace {
@@ -264,7 +266,9 @@ void TestShowLetter::badPictureChangesNothing()
     QCOMPARE(img1()->geometry(), geometryBefore);
     QCOMPARE(img1()->stretch(), stretchBefore);
     QCOMPARE(img1()->shownImage(), shownBefore);
-    QVERIFY2(m_sound->log().calls.empty(), "the sound player was called");
+    QVERIFY2(m_sound->log().plays().empty(), "a sound plays");
+    QVERIFY2(m_sound->log().calls.empty() || m_sound->log().calls.back().kind == AudioCall::DropCue,
+             "a sound is left cued");
 }
 
 void TestShowLetter::missingSoundShowsThePictureInSilence()
@@ -345,10 +349,20 @@ private:
 
 } // namespace
 
+void TestShowLetter::pictureIsOnScreenBeforeTheSoundStarts_data()
+{
+    QTest::addColumn<bool>("readied");
+    QTest::newRow("a click, readied at its press") << true;
+    QTest::newRow("a lesson with nothing readied") << false;
+}
+
 // A child sees the picture before hearing its sound: the frame is painted with the new picture
-// before the sound is asked for, not when the event loop next comes round.
+// within the lesson, not when the event loop next comes round. A sound still to be read is asked
+// for only once the frame is painted; one readied at the press starts in a moment and sounds a
+// sink's latency later, so the frame may follow its start.
 void TestShowLetter::pictureIsOnScreenBeforeTheSoundStarts()
 {
+    QFETCH(bool, readied);
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     for (const QString& letter : {QStringLiteral("H"), QStringLiteral("G")}) {
         QVERIFY(support::writeJpeg(lessonPath(letter + ".jpg"), support::filledImage({120, 80}, Qt::red)));
@@ -360,11 +374,17 @@ void TestShowLetter::pictureIsOnScreenBeforeTheSoundStarts()
             return QFileInfo(img1()->picture().path()).fileName() + QStringLiteral(" after %1 sounds").arg(plays().size());
         });
 
-        press(button);
+        if (readied)
+            press(button);
+        else
+            m_form->ShowLetter(kLetterCatalogue[size_t(*letter - 'A')]);
 
         QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
         QVERIFY2(!probe.seen.isEmpty(), "the frame was not painted within the lesson");
-        QCOMPARE(probe.seen.front(), QStringLiteral("%1.jpg after 0 sounds").arg(QLatin1String(letter)));
+        QVERIFY2(probe.seen.front().startsWith(QStringLiteral("%1.jpg after ").arg(QLatin1String(letter))),
+                 qPrintable(probe.seen.front()));
+        if (!readied)
+            QCOMPARE(probe.seen.front(), QStringLiteral("%1.jpg after 0 sounds").arg(QLatin1String(letter)));
         QCOMPARE(plays().size(), size_t(1));
     }
 }
@@ -412,6 +432,58 @@ void TestShowLetter::firstLessonDecodesAtTheFramesSize()
     QCOMPARE(img1()->shownImage().size(), kLessonGeometry.size() * img1()->devicePixelRatioF());
     const qint64 grown = peakMemoryKiB() - before;
     QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the first lesson took %1 KiB more").arg(grown)));
+}
+
+
+// The lesson is readied while the key is down, and the click shows and plays what was readied:
+// files replaced between the press and the release come with the next lesson.
+void TestShowLetter::clickPlaysWhatItsPressReadied()
+{
+    QVERIFY(support::writeJpeg(lessonPath("H.jpg"), support::filledImage({120, 80}, Qt::red)));
+    QVERIFY(support::writeWav16(lessonPath("h.wav"), support::distinctSamples(40, 1, 1)));
+    auto* key = m_form->findChild<QPushButton*>(QStringLiteral("Command1"));
+
+    QTest::mousePress(key, Qt::LeftButton);
+    QVERIFY(plays().empty());
+    QVERIFY(img1()->picture().isNull());
+    QVERIFY(support::writeJpeg(lessonPath("H.jpg"), support::filledImage({120, 80}, Qt::blue)));
+    QVERIFY(support::writeWav16(lessonPath("h.wav"), support::distinctSamples(30, 1, 2)));
+    QTest::mouseRelease(key, Qt::LeftButton);
+
+    QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
+    QVERIFY2(support::closeColour(shownColourAt({268, 168}), Qt::red), qPrintable(shownColourAt({268, 168}).name()));
+    QCOMPARE(plays().size(), size_t(1));
+    QCOMPARE(plays()[0].clip->samples, support::distinctSamples(40, 1, 1));
+}
+
+// A key pressed and released away from it (a child who changes their mind) is no lesson: the
+// frame keeps the last lesson, its sound goes on, and what the press readied is let go.
+void TestShowLetter::keyReleasedAwayGivesNoLesson()
+{
+    QVERIFY(support::writeJpeg(lessonPath("G.jpg"), support::filledImage({120, 80}, Qt::green)));
+    QVERIFY(support::writeWav16(lessonPath("g.wav"), support::distinctSamples(40, 1, 1)));
+    QVERIFY(support::writeJpeg(lessonPath("H.jpg"), support::filledImage({120, 80}, Qt::red)));
+    QVERIFY(support::writeWav16(lessonPath("h.wav"), support::distinctSamples(30, 1, 2)));
+    press("Command2");
+    QCOMPARE(QFileInfo(img1()->picture().path()).fileName(), QStringLiteral("G.jpg"));
+    m_sound->log().calls.clear();
+    auto* key = m_form->findChild<QPushButton*>(QStringLiteral("Command1"));
+
+    QTest::mousePress(key, Qt::LeftButton);
+    QTest::mouseMove(key, QPoint(-20, -20));
+    QTest::mouseRelease(key, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCoreApplication::processEvents();
+
+    QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
+    QCOMPARE(QFileInfo(img1()->picture().path()).fileName(), QStringLiteral("G.jpg"));
+    QVERIFY2(support::closeColour(shownColourAt({268, 168}), Qt::green), qPrintable(shownColourAt({268, 168}).name()));
+    const std::vector<AudioCall>& calls = m_sound->log().calls;
+    QVERIFY2(!calls.empty() && calls.front().kind == AudioCall::Cue, "the press readied no sound");
+    QCOMPARE(calls.front().clip->samples, support::distinctSamples(30, 1, 2));
+    QVERIFY(plays().empty());
+    QVERIFY2(std::none_of(calls.begin(), calls.end(), [](const AudioCall& c) { return c.kind == AudioCall::Stop; }),
+             "the last lesson's sound was stopped");
+    QCOMPARE(calls.back().kind, AudioCall::DropCue);
 }
 
 QTEST_MAIN(TestShowLetter)

@@ -14,11 +14,13 @@ namespace support {
 
 struct AudioCall {
     enum Kind {
-        Play,
+        Play, // a clip started, cued or not
         Stop,
+        Cue,
+        DropCue,
     };
     Kind kind;
-    std::shared_ptr<const platform::PcmClip> clip; // null for Stop
+    std::shared_ptr<const platform::PcmClip> clip; // null for Stop and DropCue
     bool loop = false;
 };
 
@@ -50,6 +52,18 @@ public:
     }
 
     void stop() override { m_log->calls.push_back({AudioCall::Stop, nullptr, false}); }
+
+    bool cue(std::shared_ptr<const platform::PcmClip> clip, bool loop) override
+    {
+        m_log->calls.push_back({AudioCall::Cue, clip, loop});
+        return AudioOutput::cue(std::move(clip), loop) && m_accepts;
+    }
+
+    void dropCued() override
+    {
+        m_log->calls.push_back({AudioCall::DropCue, nullptr, false});
+        AudioOutput::dropCued();
+    }
 
 private:
     std::shared_ptr<AudioLog> m_log;

@@ -137,6 +137,8 @@ private slots:
     void longSoundIsDecodedAfterTheCallReturns();
     void eachCallTellsTheLengthItStarted_data();
     void eachCallTellsTheLengthItStarted();
+    void callAfterItsCuePlaysWhatTheCueRead_data();
+    void callAfterItsCuePlaysWhatTheCueRead();
     void readerOutOfMemoryIsSilence_data();
     void readerOutOfMemoryIsSilence();
     void newCallCutsASoundStillDecoding_data();
@@ -145,6 +147,7 @@ private slots:
     void soundThatCannotBePostedBackLeavesNothingWaiting();
     void longSoundHasNoGapWhileTheWindowIsBusy();
     void serverThatGoesAndComesBackIsFoundOnTheNextPress();
+    void cuedSoundIsSilentUntilItsCall();
     void soundThreadCarriesItsName();
     void soundsCutInQuickSuccessionLeaveTheOutputWhole();
     void outputGoesBeforeTheApplication();
@@ -449,6 +452,80 @@ void TestSndPlaySound::eachCallTellsTheLengthItStarted()
     QCOMPARE(lengths, told);
 }
 
+void TestSndPlaySound::callAfterItsCuePlaysWhatTheCueRead_data()
+{
+    // Steps: "cue F" readies F for the lesson's flags, "call F" (or "call" for a null path) plays
+    // it with them, "loop F" with SND_LOOP | SND_ASYNC; "rewrite" replaces a.wav; "drop" drops
+    // the cue. Played: each clip that reached the output, by its samples' seed. Told: the lengths
+    // the calls told. Said: the lines on stderr.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("played");
+    QTest::addColumn<QList<qint64>>("told");
+    QTest::addColumn<int>("said");
+
+    QTest::newRow("the same file, replaced after its cue")
+        << QStringList{"cue a.wav", "rewrite", "call a.wav"} << QList<int>{1} << QList<qint64>{500} << 0;
+    QTest::newRow("a call for another file")
+        << QStringList{"cue a.wav", "call b.wav"} << QList<int>{2} << QList<qint64>{500} << 0;
+    QTest::newRow("the same file with other flags")
+        << QStringList{"cue a.wav", "rewrite", "loop a.wav"} << QList<int>{3} << QList<qint64>{300} << 0;
+    QTest::newRow("a dropped cue") << QStringList{"cue a.wav", "drop"} << QList<int>{} << QList<qint64>{} << 0;
+    QTest::newRow("a cue ended by a null path") << QStringList{"cue a.wav", "call"} << QList<int>{} << QList<qint64>{0} << 0;
+    QTest::newRow("a missing file, said at its cue") << QStringList{"cue missing.wav", "call missing.wav"} << QList<int>{}
+                                                     << QList<qint64>{0} << 1;
+    QTest::newRow("a long file, left to its call")
+        << QStringList{"cue long.wav", "call long.wav"} << QList<int>{8} << QList<qint64>{13605} << 0;
+}
+
+// A key's press readies its sound and the release plays it: the call after a cue plays what the
+// cue read, without reading the file again, and a call for anything else, a null path or a drop
+// leaves nothing cued behind.
+void TestSndPlaySound::callAfterItsCuePlaysWhatTheCueRead()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, played);
+    QFETCH(QList<qint64>, told);
+    QFETCH(int, said);
+    // 11025 frames at 22050 Hz is 500 ms.
+    QVERIFY(support::writeWav16(path("a.wav"), support::distinctSamples(11025, 1, 1)));
+    QVERIFY(support::writeWav16(path("b.wav"), support::distinctSamples(11025, 1, 2)));
+    QVERIFY(support::writeWav16(path("long.wav"), support::distinctSamples(kLongFrames, 1, 8)));
+    support::ScopedRecordingOutput output;
+    support::CapturedStderr captured;
+    QObject listener;
+    QList<qint64> lengths;
+    onSoundStarted(&listener, [&lengths](std::chrono::milliseconds length) { lengths << length.count(); });
+    constexpr uint32_t lesson = SND_LOOP | SND_NODEFAULT;
+
+    for (const QString& step : steps) {
+        const QString verb = step.section(u' ', 0, 0);
+        const QString file = step.section(u' ', 1);
+        const QByteArray named = file.isEmpty() ? QByteArray() : native(path(file));
+        if (verb == u"cue")
+            cueSound(named.constData(), lesson);
+        else if (verb == u"call")
+            sndPlaySoundA(named.isNull() ? nullptr : named.constData(), lesson);
+        else if (verb == u"loop")
+            sndPlaySoundA(named.constData(), SND_LOOP | SND_ASYNC);
+        else if (verb == u"drop")
+            dropCuedSound();
+        else if (verb == u"rewrite")
+            QVERIFY(support::writeWav16(path("a.wav"), support::distinctSamples(6615, 1, 3)));
+    }
+    waitForDecoding();
+    QTest::qWait(50);
+
+    QList<int> seeds;
+    for (const AudioCall& play : output.log().plays())
+        for (int seed : {1, 2, 3, 8})
+            if (play.clip->samples == support::distinctSamples(int(play.clip->samples.size()), 1, seed))
+                seeds << seed;
+    QCOMPARE(seeds, played);
+    QCOMPARE(lengths, told);
+    QCOMPARE(captured.lines("tarbalun: ").size(), said);
+    QVERIFY2(!platform::soundPlayer().output().startCued(), "a sound is left cued");
+}
+
 // Memory that runs out while a sound is read is silence and a line on stderr, on the thread that
 // reads inside the call and on the one that reads a long sound, and the next sound plays.
 void TestSndPlaySound::readerOutOfMemoryIsSilence_data()
@@ -711,6 +788,43 @@ void TestSndPlaySound::serverThatGoesAndComesBackIsFoundOnTheNextPress()
     QVERIFY2(heardSince(server, mark), "the server started again does not play the sound");
 }
 
+// A cued sound waits on the server, silent, for its call, which then has only to start it; one
+// whose call never comes leaves nothing there. A call right after its cue, before the server has
+// created the stream (a typed letter presses and releases its key at once), plays all the same.
+void TestSndPlaySound::cuedSoundIsSilentUntilItsCall()
+{
+    QVERIFY(writeTone("cued.wav", 0.5));
+    const QByteArray file = native(path("cued.wav"));
+    constexpr uint32_t lesson = SND_LOOP | SND_NODEFAULT;
+    support::NullSinkServer server;
+    ServerScope scope(server);
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+
+    qint64 mark = server.mark();
+    cueSound(file.constData(), lesson);
+    QTRY_COMPARE_WITH_TIMEOUT(server.otherStreams(), 1, 5000);
+    QTest::qWait(700);
+    QCOMPARE(loudStretch(server.loudWindows(mark)).windows, 0);
+    mark = server.mark();
+    QCOMPARE(sndPlaySoundA(file.constData(), lesson), 1);
+    QVERIFY2(heardSince(server, mark), "the cued sound is not heard once called");
+
+    QTRY_COMPARE_WITH_TIMEOUT(server.otherStreams(), 0, 10000);
+    mark = server.mark();
+    cueSound(file.constData(), lesson);
+    QTRY_COMPARE_WITH_TIMEOUT(server.otherStreams(), 1, 5000);
+    dropCuedSound();
+    QTRY_COMPARE_WITH_TIMEOUT(server.otherStreams(), 0, 5000);
+    QTest::qWait(700);
+    QCOMPARE(loudStretch(server.loudWindows(mark)).windows, 0);
+
+    mark = server.mark();
+    cueSound(file.constData(), lesson);
+    QCOMPARE(sndPlaySoundA(file.constData(), lesson), 1);
+    QVERIFY2(heardSince(server, mark), "a sound called right after its cue is not heard");
+}
+
 // Whoever looks at the running program (gdb, top -H) finds the thread that feeds the server by name.
 void TestSndPlaySound::soundThreadCarriesItsName()
 {
@@ -746,8 +860,17 @@ void TestSndPlaySound::soundsCutInQuickSuccessionLeaveTheOutputWhole()
     QString why;
     QVERIFY2(server.start(&why), qPrintable(why));
 
+    // Cued or not, called or dropped: a cue's stream is cut at every point of its life too.
+    const QByteArray blip = native(path("blip.wav"));
     for (int press = 0; press < 400; ++press) {
-        QCOMPARE(sndPlaySoundA(native(path("blip.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
+        if (press % 2)
+            cueSound(blip.constData(), SND_ASYNC | SND_NODEFAULT);
+        if (press % 7 == 1)
+            QTest::qWait(press % 30);
+        if (press % 5 == 1)
+            dropCuedSound();
+        else
+            QCOMPARE(sndPlaySoundA(blip.constData(), SND_ASYNC | SND_NODEFAULT), 1);
         if (press % 3 == 0)
             QTest::qWait(press % 70);
     }
