@@ -131,6 +131,8 @@ void prepareOutput()
 
 std::unique_ptr<AudioOutput> replaceAudioOutput(std::unique_ptr<AudioOutput> replacement)
 {
+    // What was cued is on the output that goes.
+    cued().reset();
     return soundPlayer().replaceOutput(replacement ? std::move(replacement) : makeDeviceAudioOutput());
 }
 
@@ -145,8 +147,8 @@ void waitForDecoding()
 using namespace platform::winmm;
 
 // Plays a sound file, never holding the caller: the file is read on every call (or by the cue just
-// before it), so a replaced file plays its new content, and played in the background. A new call cuts the sound that plays, or
-// that is being decoded; a null path only stops it.
+// before it), so a replaced file plays its new content, and played in the background. A new call
+// cuts the sound that plays, or that is being decoded; a null path only stops it.
 extern "C" int32_t sndPlaySoundA(const char* path, uint32_t flags)
 {
     platform::SoundPlayer& sound = platform::soundPlayer();
