@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <sys/time.h>
 #include <optional>
 #include <utility>
 
@@ -48,24 +47,24 @@ pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& fo
     return attributes;
 }
 
+// How a cued stream is held silent until started. PulseAudio takes the clip into a corked stream,
+// which starts with one message. PipeWire 1.4 creates a stream 13-25 ms after it is asked, often
+// after the key's release, and a corked stream then waits a further round for its uncorking
+// (click to speech 1.08 times a bare client's, the first click 1.18): there the stream is created
+// running and is given no data until it starts, so that one started before it exists plays as
+// soon as it does, like a new stream. On both servers a stream goes once its clip has played: the
+// next press's stream is created at the press, so a played stream kept corked on PipeWire to have
+// the next one answered at once gains it nothing, and made the next one slower there (click to
+// speech 1.09 times a bare client that ends its streams, 1.00 without).
+bool holdsByCorking(SoundServer server)
+{
+    return server == SoundServer::PulseAudio;
+}
+
 pa_stream_flags_t streamFlags(SoundServer server, bool corked)
 {
     const int early = server == SoundServer::PulseAudio ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_NOFLAGS;
     return pa_stream_flags_t(early | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
-}
-
-// How long a stream stays on PipeWire, corked, once its clip has played. A stream created while the
-// program's last one is still there is answered at once; with none there, PipeWire 1.4 answers
-// only once its session manager has linked the new one, about 12 ms later, which the next press
-// would wait for (click to speech 1.17 times a bare client's, which keeps its last stream; 1.00
-// with the rest). On PulseAudio a resting stream made the next one slower (1.26 times), so
-// streams go there once played. Traded: for these seconds the desktop's sound settings list the
-// program, paused.
-constexpr std::chrono::seconds kRestFor{3};
-
-bool streamsRest(SoundServer server)
-{
-    return server == SoundServer::PipeWire;
 }
 
 // How long a clip waits for a connection that is under way before it is dropped: a sound that came
@@ -83,9 +82,9 @@ struct Playback {
     std::shared_ptr<const PcmClip> clip;
     size_t position = 0; // bytes into the clip
     bool loop = false;
-    // Cued: created corked, filled and held silent until started. A stream started before the
-    // server has created it is uncorked once it has.
-    bool corked = false;
+    // Cued: held silent until started (holdsByCorking), corked and filled or running and unfed.
+    // A stream started before the server has created it is let go once it has.
+    bool held = false;
     bool createdCorked = false;
     pa_operation* drain = nullptr;
 };
@@ -122,10 +121,9 @@ private:
 // window its responsiveness. Teardown never runs the program's event loop and never waits for the
 // server: under the main loop's lock it detaches the stream's callbacks, cancels its pending drain
 // and drops it, so that no callback can run afterwards with the playback it was given, whichever
-// thread tears down. A cued clip gets a stream of its own beside the one that plays, created
-// corked and filled like any other; starting it is uncorking it. The server holds it silent
-// meanwhile: a press's sound then starts on the release with one message, where a new stream
-// would wait for its creation and its first request for data.
+// thread tears down. A cued clip gets a stream of its own beside the one that plays, held silent
+// until started (holdsByCorking): a press's sound then starts on the release with one message, or
+// its data, where a new stream would wait for its creation and its first request for data.
 class PulseAudioOutput : public AudioOutput {
 public:
     ~PulseAudioOutput() override
@@ -136,8 +134,6 @@ public:
             MainloopLock lock(m_pa, m_mainloop);
             pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(m_mainloop);
             api->defer_free(m_wake);
-            if (m_restTimer)
-                api->time_free(m_restTimer);
             m_waiting.reset();
             m_waitingCue.reset();
             endPlayback(m_playback);
@@ -180,8 +176,7 @@ public:
         endPlayback(m_playback);
     }
 
-    // The stream is created corked beside whatever plays, and the server asks for the clip and
-    // holds it: starting it is then one message, with nothing left to create or send.
+    // The stream is created beside whatever plays and held silent until started.
     bool cue(std::shared_ptr<const PcmClip> clip, bool loop) override
     {
         dropCued();
@@ -210,11 +205,11 @@ public:
         if (!m_cued)
             return false;
         m_playback = std::exchange(m_cued, nullptr);
-        m_playback->corked = false;
+        m_playback->held = false;
         const bool ready = m_pa->stream_get_state(m_playback->stream) == PA_STREAM_READY;
         qCDebug(log::sound) << "cued stream started" << (ready ? "" : "before the server created it");
         if (ready)
-            uncork(m_playback);
+            letGo(m_playback);
         return true;
     }
 
@@ -313,8 +308,8 @@ private:
         playback->owner = this;
         playback->clip = std::move(clip);
         playback->loop = loop;
-        playback->corked = corked;
-        playback->createdCorked = corked;
+        playback->held = corked;
+        playback->createdCorked = corked && holdsByCorking(m_server);
         playback->stream = m_pa->stream_new(m_context, "letter", &sampleFormat, &map);
         if (!playback->stream)
             return;
@@ -326,25 +321,51 @@ private:
         qCDebug(log::sound) << "stream:" << slot->clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
                             << sampleFormat.channels << "channels, target" << attributes.tlength << "bytes"
                             << (loop ? "looping" : "once") << (corked ? "cued" : "");
-        if (m_pa->stream_connect_playback(slot->stream, nullptr, &attributes, streamFlags(m_server, corked), nullptr,
-                                          nullptr)
+        if (m_pa->stream_connect_playback(slot->stream, nullptr, &attributes,
+                                          streamFlags(m_server, slot->createdCorked), nullptr, nullptr)
             < 0)
             endPlayback(slot);
     }
 
-    // Under the lock, the stream ready: lets a cued playback go. A clip the server already holds
-    // whole is drained at once, as streamWantsData would have, so that it starts however short.
-    void uncork(Playback* playback)
+    // Under the lock, the stream ready: lets a cued playback go. It is uncorked, or given what the
+    // server has asked for; a clip the server then holds whole is drained at once, as feed() would
+    // have, so that it starts however short.
+    void letGo(Playback* playback)
     {
-        if (pa_operation* operation = m_pa->stream_cork(playback->stream, 0, nullptr, nullptr))
-            m_pa->operation_unref(operation);
+        if (playback->createdCorked) {
+            if (pa_operation* operation = m_pa->stream_cork(playback->stream, 0, nullptr, nullptr))
+                m_pa->operation_unref(operation);
+        }
+        const size_t wanted = m_pa->stream_writable_size(playback->stream);
+        if (wanted != size_t(-1) && wanted > 0)
+            feed(playback, wanted);
         drainWhenWritten(playback);
+    }
+
+    // Under the lock: writes up to `wanted` bytes of the clip, looping if it loops.
+    void feed(Playback* playback, size_t wanted)
+    {
+        const char* bytes = reinterpret_cast<const char*>(playback->clip->samples.data());
+        const size_t size = playback->clip->samples.size() * sizeof(int16_t);
+        while (wanted > 0) {
+            if (playback->position == size) {
+                if (!playback->loop)
+                    break;
+                playback->position = 0;
+            }
+            const size_t chunk = std::min(wanted, size - playback->position);
+            // The library copies the data: the clip may go before the server plays them.
+            if (m_pa->stream_write(playback->stream, bytes + playback->position, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            playback->position += chunk;
+            wanted -= chunk;
+        }
     }
 
     // Under the lock.
     void drainWhenWritten(Playback* playback)
     {
-        if (!playback->loop && !playback->corked && !playback->drain
+        if (!playback->loop && !playback->held && !playback->drain
             && playback->position == playback->clip->samples.size() * sizeof(int16_t))
             playback->drain = m_pa->stream_drain(playback->stream, &PulseAudioOutput::streamDrained, playback);
     }
@@ -368,7 +389,6 @@ private:
             return;
         endPlayback(m_playback);
         endPlayback(m_cued);
-        dropRestingStream();
         if (m_serverQuery) {
             m_pa->operation_cancel(m_serverQuery);
             m_pa->operation_unref(m_serverQuery);
@@ -408,48 +428,7 @@ private:
         delete playback;
     }
 
-    // Under the lock: a playback whose clip has played leaves its stream on PipeWire, corked, for
-    // kRestFor, in place of the one resting there before.
-    void restPlayback()
-    {
-        Playback* playback = std::exchange(m_playback, nullptr);
-        pa_stream* stream = playback->stream;
-        delete playback;
-        m_pa->stream_set_write_callback(stream, nullptr, nullptr);
-        m_pa->stream_set_state_callback(stream, nullptr, nullptr);
-        dropRestingStream();
-        m_resting = stream;
-        if (pa_operation* cork = m_pa->stream_cork(stream, 1, nullptr, nullptr))
-            m_pa->operation_unref(cork);
-        timeval until{};
-        gettimeofday(&until, nullptr);
-        until.tv_sec += kRestFor.count();
-        pa_mainloop_api* api = m_pa->threaded_mainloop_get_api(m_mainloop);
-        if (m_restTimer)
-            api->time_restart(m_restTimer, &until);
-        else
-            m_restTimer = api->time_new(api, &until, &PulseAudioOutput::restEnded, this);
-        if (!m_restTimer)
-            dropRestingStream();
-    }
-
-    // Under the lock.
-    void dropRestingStream()
-    {
-        pa_stream* stream = std::exchange(m_resting, nullptr);
-        if (!stream)
-            return;
-        if (m_pa->stream_get_state(stream) == PA_STREAM_READY)
-            m_pa->stream_disconnect(stream);
-        m_pa->stream_unref(stream);
-    }
-
     // The callbacks below run on the main loop's thread, with the lock held.
-
-    static void restEnded(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
-    {
-        static_cast<PulseAudioOutput*>(userdata)->dropRestingStream();
-    }
 
     static void woken(pa_mainloop_api* api, pa_defer_event* event, void* userdata)
     {
@@ -499,9 +478,9 @@ private:
             output->endPlayback(slot);
         if (state != PA_STREAM_READY)
             return;
-        qCDebug(log::sound) << "stream ready" << (playback->corked ? "(cued)" : "");
-        if (playback->createdCorked && !playback->corked)
-            output->uncork(playback);
+        qCDebug(log::sound) << "stream ready" << (playback->held ? "(cued)" : "");
+        if (playback->createdCorked && !playback->held)
+            output->letGo(playback);
     }
 
     // A stream cut before the server had created it: disconnected once created, released once gone.
@@ -522,25 +501,13 @@ private:
         }
     }
 
-    static void streamWantsData(pa_stream* stream, size_t wanted, void* userdata)
+    // A held stream that is not corked is given nothing until it starts (holdsByCorking).
+    static void streamWantsData(pa_stream*, size_t wanted, void* userdata)
     {
         auto* playback = static_cast<Playback*>(userdata);
-        const PulseLibrary* pa = playback->owner->m_pa;
-        const char* bytes = reinterpret_cast<const char*>(playback->clip->samples.data());
-        const size_t size = playback->clip->samples.size() * sizeof(int16_t);
-        while (wanted > 0) {
-            if (playback->position == size) {
-                if (!playback->loop)
-                    break;
-                playback->position = 0;
-            }
-            const size_t chunk = std::min(wanted, size - playback->position);
-            // The library copies the data: the clip may go before the server plays them.
-            if (pa->stream_write(stream, bytes + playback->position, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-                return;
-            playback->position += chunk;
-            wanted -= chunk;
-        }
+        if (playback->held && !playback->createdCorked)
+            return;
+        playback->owner->feed(playback, wanted);
         // The clip is all with the server: the stream ends once the server has played it, so that
         // the last syllable is heard whole. A clip shorter than the server's start threshold starts
         // here too. A cued clip is drained once started: the server would not wait for a corked
@@ -557,10 +524,7 @@ private:
         playback->drain = nullptr;
         if (output->m_playback != playback)
             return;
-        if (streamsRest(output->m_server))
-            output->restPlayback();
-        else
-            output->endPlayback(output->m_playback);
+        output->endPlayback(output->m_playback);
     }
 
     // A clip given while no connection is up, kept until one is or until its deadline (a cue's
@@ -577,8 +541,6 @@ private:
     // Under the main loop's lock.
     pa_context* m_context = nullptr;
     Playback* m_playback = nullptr;
-    pa_stream* m_resting = nullptr; // played, corked, until m_restTimer
-    pa_time_event* m_restTimer = nullptr;
     std::optional<WaitingClip> m_waiting;
     Playback* m_cued = nullptr; // corked, filled, until started or dropped
     std::optional<WaitingClip> m_waitingCue;

@@ -17,7 +17,7 @@ namespace platform {
     F(context_get_state) F(context_set_state_callback) F(context_get_server_info)                  \
     F(stream_new) F(stream_unref) F(stream_connect_playback) F(stream_disconnect)                  \
     F(stream_get_state) F(stream_set_state_callback) F(stream_set_write_callback) F(stream_write)  \
-    F(stream_drain) F(stream_cork) F(operation_cancel) F(operation_unref)                          \
+    F(stream_drain) F(stream_cork) F(stream_writable_size) F(operation_cancel) F(operation_unref)   \
     F(channel_map_init_extend) F(usec_to_bytes) F(sample_spec_valid)
 // clang-format on
 

@@ -162,7 +162,7 @@ program_streams() {
 }
 no_program_stream() { program_streams; ((STREAMS == 0)); }
 program_stream() { program_streams; ((STREAMS > 0)); }
-# A lesson's stream may rest on PipeWire a few seconds once played.
+# The last lesson's stream goes once played.
 wait_for 10 "the last lesson's stream to leave $server" no_program_stream
 control_centre B
 mark=$(recording_mark)

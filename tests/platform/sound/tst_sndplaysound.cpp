@@ -877,7 +877,7 @@ void TestSndPlaySound::soundsCutInQuickSuccessionLeaveTheOutputWhole()
     const qint64 mark = server.mark();
     QCOMPARE(sndPlaySoundA(native(path("last.wav")).constData(), SND_ASYNC | SND_NODEFAULT), 1);
     QVERIFY2(heardSince(server, mark), "the output plays nothing after the quick presses");
-    // The last stream rests on the server a few seconds once played, then goes.
+    // The last stream goes once played.
     QTRY_COMPARE_WITH_TIMEOUT(server.otherStreams(), 0, 10000);
 }
 
