@@ -318,7 +318,6 @@ void Form1::cueLesson(const LetterEntry& entry)
         platform::winmm::cueSound(
             QFile::encodeName(directory + QDir::separator() + entry.soundFile()).constData(), kLessonSoundFlags);
         Img1->preparePicture(picture);
-        m_cuedPicture = std::move(picture);
     } catch (...) {
         dropCuedLesson();
     }
@@ -327,7 +326,6 @@ void Form1::cueLesson(const LetterEntry& entry)
 void Form1::dropCuedLesson()
 {
     m_cuedEntry = nullptr;
-    m_cuedPicture = platform::Picture();
     Img1->preparePicture(platform::Picture());
     platform::winmm::dropCuedSound();
 }
@@ -338,8 +336,8 @@ void Form1::ShowLetter(const LetterEntry& entry)
     const QString picturePath = directory + QDir::separator() + entry.pictureFile();
     // The lesson readied while its key was down stays readied until its sound has started, so that
     // a lesson that fails on the way is dropped with its key's release.
-    const bool cued = m_cuedEntry == &entry && !m_cuedPicture.isNull();
-    const platform::Picture picture = cued ? m_cuedPicture : platform::LoadPicture(picturePath);
+    const bool cued = m_cuedEntry == &entry && !Img1->preparedPicture().isNull();
+    const platform::Picture picture = cued ? Img1->preparedPicture() : platform::LoadPicture(picturePath);
     // Stretched before it takes the picture, the view decodes it once, at the frame's size. A view
     // not yet stretched, as before the first lesson, would decode the whole picture at its own size
     // and then again for the frame, which delays the sound and holds a large photograph at full size
@@ -368,7 +366,6 @@ void Form1::ShowLetter(const LetterEntry& entry)
     const QString soundPath = directory + QDir::separator() + entry.soundFile();
     sndPlaySoundA(QFile::encodeName(soundPath).constData(), kLessonSoundFlags);
     m_cuedEntry = nullptr;
-    m_cuedPicture = platform::Picture();
     if (cued)
         Img1->repaint();
 }

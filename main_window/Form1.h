@@ -9,7 +9,6 @@
 
 #include "main_window/Form1Design.h"
 #include "platform/forms/Form.h"
-#include "platform/pictures/Picture.h"
 
 #include <QGroupBox>
 #include <QPointer>
@@ -74,7 +73,7 @@ private:
     QTimer m_confirmation;
     QString m_pendingConfirmation;
 
-    // The lesson of the key held down, readied for its release (cueLesson).
+    // The lesson of the key held down, readied for its release (cueLesson); its card waits in
+    // Img1, prepared.
     const LetterEntry* m_cuedEntry = nullptr;
-    platform::Picture m_cuedPicture;
 };

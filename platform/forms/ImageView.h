@@ -25,6 +25,7 @@ public:
     // The next setPicture lets it go, and so does a picture prepared after it. Raises
     // PlatformError as setPicture does, and changes nothing then.
     void preparePicture(const Picture& picture);
+    const Picture& preparedPicture() const { return m_prepared; }
 
     void setStretch(bool stretch);
     bool stretch() const { return m_stretch; }
