@@ -7,7 +7,8 @@
       through unchanged.
 
 The sound is found in the recording where the first of its audible 10 ms stretches lies unchanged,
-and every sample of it compared with what was recorded at its place, 5 ms at a time: a
+and every sample of it, past a start that the monitor may record as silence (up to 20 ms, see
+MISSED_START), compared with what was recorded at its place, 5 ms at a time: a
 stretch lost in the output (silence where speech should be, or the rest of the sound played late)
 leaves a difference as loud as the speech itself, where a whole play leaves the server's rounding
 at most. Prints one line, which says too when every stretch missing was silenced in its place and
@@ -32,6 +33,13 @@ AUDIBLE = 32768 * 10 ** (-40 / 20)
 MATCH_DB = 30.0
 # What a server's rounding may leave in a sample passed through.
 ROUNDING = 2
+# How much of a sound's start PulseAudio's null sink may play unseen by its monitor's recorder. The
+# sink renders a little ahead of time, and a stream that starts makes it render that stretch again
+# with the stream in it; the card is given the new stretch, but the recorder has already taken the
+# old one, silence. So a stream's first milliseconds may be recorded as silence, the rest on time,
+# for a bare client as for the program (pacat: 2 of 40 plays here lost 15-19 ms of the sound, 25
+# others less). What the sink renders ahead is bounded by the rig recorder's latency, 20 ms.
+MISSED_START = RATE * 20 // 1000
 
 
 def frames_of(data):
@@ -108,11 +116,14 @@ def main(recording_path, sound_path):
     if first >= end or max(outside) >= AUDIBLE:
         print('the recording does not hold the whole sound')
         return 1
+    missed = first
+    while missed < min(end, MISSED_START * CHANNELS) and not any(recorded[missed + offset:][:CHANNELS]):
+        missed += CHANNELS
     lost = []
     silenced = True
     worst = math.inf
     width = BLOCK * CHANNELS
-    for start in range(first, end, width):
+    for start in range(missed, end, width):
         stop = min(start + width, end)
         energy = sum(sound[i] ** 2 for i in range(start, stop))
         if math.sqrt(energy / (stop - start)) < AUDIBLE:
@@ -124,6 +135,8 @@ def main(recording_path, sound_path):
             lost.append(f'{1000 * start / width * BLOCK / RATE:.0f} ms')
             silenced = silenced and silenced_in_place(recorded, sound, offset, start, stop)
     closeness = 'every sample as played' if worst == math.inf else f'every audible 5 ms within {worst:.1f} dB'
+    if missed > first and max(map(abs, sound[first:missed])) >= AUDIBLE:
+        closeness += f' after the first {1000 * missed / CHANNELS / RATE:.1f} ms, silent at the monitor'
     if not lost:
         print(f'{closeness}; whole')
         return 0
