@@ -24,8 +24,11 @@
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QShortcut>
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -90,6 +93,37 @@ bool isArrow(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
+
+// The lesson's sound file in the file system's own encoding, so that a directory name in any script
+// reaches the file unchanged.
+QByteArray soundPathOf(const LetterEntry& entry)
+{
+    return QFile::encodeName(platform::applicationDirectory() + QDir::separator() + entry.soundFile());
+}
+
+// A letter key that runs `clicking` on the release that clicks it, before it says so. A push button
+// repaints itself, released, before it tells of its click: with the skin that is half a millisecond
+// between the child's release and a sound readied at the press, which only has to start.
+class LetterKey : public QPushButton {
+public:
+    LetterKey(const QString& text, std::function<void()> clicking, QWidget* parent)
+        : QPushButton(text, parent)
+        , m_clicking(std::move(clicking))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // The push button's own conditions for a click.
+        if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint()))
+            platform::runHandler(m_clicking);
+        QPushButton::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_clicking;
+};
 } // namespace
 
 Form1::Click Form1::clickHandler(std::string_view button)
@@ -143,7 +177,8 @@ void Form1::createControls()
 
     QFont letterFont(QStringLiteral("Times New Roman"), 12, QFont::Bold);
     for (const LetterEntry& entry : kLetterCatalogue) {
-        auto* button = new QPushButton(QString(QChar(entry.letter)), Frame1);
+        auto* button = new LetterKey(
+            QString(QChar(entry.letter)), [this, &entry] { startCuedSound(entry); }, Frame1);
         button->setObjectName(QString::fromLatin1(entry.button));
         place(button, entry.box());
         button->setFont(letterFont);
@@ -315,17 +350,27 @@ void Form1::cueLesson(const LetterEntry& entry)
         platform::Picture picture = platform::LoadPicture(directory + QDir::separator() + entry.pictureFile());
         m_cuedEntry = &entry;
         // Before the picture's decoding, so that the server creates the stream meanwhile.
-        platform::winmm::cueSound(
-            QFile::encodeName(directory + QDir::separator() + entry.soundFile()).constData(), kLessonSoundFlags);
+        platform::winmm::cueSound(soundPathOf(entry).constData(), kLessonSoundFlags);
         Img1->preparePicture(picture);
     } catch (...) {
         dropCuedLesson();
     }
 }
 
+// The lesson's key released over it: the sound its press readied starts now, and its lesson
+// follows with the key's click.
+void Form1::startCuedSound(const LetterEntry& entry)
+{
+    if (m_cuedEntry != &entry || Img1->preparedPicture().isNull() || m_cuedSoundStarted)
+        return;
+    m_cuedSoundStarted = true;
+    sndPlaySoundA(soundPathOf(entry).constData(), kLessonSoundFlags);
+}
+
 void Form1::dropCuedLesson()
 {
     m_cuedEntry = nullptr;
+    m_cuedSoundStarted = false;
     Img1->preparePicture(platform::Picture());
     platform::winmm::dropCuedSound();
 }
@@ -357,15 +402,15 @@ void Form1::ShowLetter(const LetterEntry& entry)
     // The child sees the picture before it hears the sound: the frame is painted and handed to the
     // screen within the lesson, not when the event loop comes round. A sound readied at the key's
     // press only has to start, and reaches the speakers a sink's latency later (ten milliseconds
-    // and more), so it starts first; one still to be read would hold the picture up, so it
-    // follows the painted frame.
+    // and more), so it starts first, on the click's release when it came from the pointer
+    // (startCuedSound); one still to be read would hold the picture up, so it follows the painted
+    // frame.
     if (!cued)
         Img1->repaint();
-    // The path goes to the player in the file system's own encoding, so that a directory name in
-    // any script reaches the file unchanged.
-    const QString soundPath = directory + QDir::separator() + entry.soundFile();
-    sndPlaySoundA(QFile::encodeName(soundPath).constData(), kLessonSoundFlags);
+    if (!(cued && m_cuedSoundStarted))
+        sndPlaySoundA(soundPathOf(entry).constData(), kLessonSoundFlags);
     m_cuedEntry = nullptr;
+    m_cuedSoundStarted = false;
     if (cued)
         Img1->repaint();
 }

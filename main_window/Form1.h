@@ -51,6 +51,7 @@ private:
     void createLetterShortcuts();
     void describeLesson(const LetterEntry& entry);
     void cueLesson(const LetterEntry& entry);
+    void startCuedSound(const LetterEntry& entry);
     void dropCuedLesson();
     QWidget* keypadNeighbour(const QWidget* from, int key) const;
 
@@ -76,4 +77,6 @@ private:
     // The lesson of the key held down, readied for its release (cueLesson); its card waits in
     // Img1, prepared.
     const LetterEntry* m_cuedEntry = nullptr;
+    // Whether its sound has started, on the release that clicks its key.
+    bool m_cuedSoundStarted = false;
 };

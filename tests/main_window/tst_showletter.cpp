@@ -37,6 +37,7 @@ private slots:
     void firstLessonDecodesAtTheFramesSize();
     void clickPlaysWhatItsPressReadied();
     void keyReleasedAwayGivesNoLesson();
+    void releaseStartsTheReadiedSoundFirst();
 
 private:
     QString lessonPath(const QString& name) const { return m_dir->filePath(name); }
@@ -484,6 +485,31 @@ void TestShowLetter::keyReleasedAwayGivesNoLesson()
     QVERIFY2(std::none_of(calls.begin(), calls.end(), [](const AudioCall& c) { return c.kind == AudioCall::Stop; }),
              "the last lesson's sound was stopped");
     QCOMPARE(calls.back().kind, AudioCall::DropCue);
+}
+
+// The release that clicks a key starts the sound its press readied before the rest of the lesson:
+// before the key redraws itself released, which takes the skin half a millisecond, and before the
+// frame.
+void TestShowLetter::releaseStartsTheReadiedSoundFirst()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(support::writeJpeg(lessonPath("H.jpg"), support::filledImage({120, 80}, Qt::red)));
+    QVERIFY(support::writeWav16(lessonPath("h.wav"), support::distinctSamples(20, 1, 3)));
+    auto* key = m_form->findChild<QPushButton*>(QStringLiteral("Command1"));
+    QTest::mousePress(key, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const auto soundsPlayed = [this] { return QStringLiteral("after %1 sounds").arg(plays().size()); };
+    PaintProbe keyPaints(key, soundsPlayed);
+    PaintProbe framePaints(img1(), soundsPlayed);
+
+    QTest::mouseRelease(key, Qt::LeftButton);
+
+    QVERIFY2(m_errors->errors().empty(), qPrintable(m_errors->describe()));
+    QVERIFY2(!keyPaints.seen.isEmpty() && !framePaints.seen.isEmpty(), "the key or the frame was not redrawn");
+    QCOMPARE(keyPaints.seen.front(), QStringLiteral("after 1 sounds"));
+    QCOMPARE(framePaints.seen.front(), QStringLiteral("after 1 sounds"));
+    QCOMPARE(plays().size(), size_t(1));
+    QCOMPARE(plays()[0].clip->samples, support::distinctSamples(20, 1, 3));
 }
 
 QTEST_MAIN(TestShowLetter)
