@@ -47,6 +47,17 @@ RECORDER_LATENCY_MS=20
 CLICK_RUNS=${CLICK_RUNS:-7}
 SERVERS=(pulseaudio pipewire)
 
+# The timed parts want a quiet machine, and tools/setup.sh bench builds just before them. On a
+# virtual machine of two cores the minute after a build ran the lesson's two halves unevenly: a
+# lesson took 0.62-0.66 of a full decode then, 0.45-0.52 a few minutes later. So the bench first
+# waits for the one-minute load average to fall below 0.5, for three minutes at most, and says so.
+settled=0
+while ((settled < 180)) && awk '{ exit !($1 >= 0.5) }' /proc/loadavg; do
+    sleep 5
+    settled=$((settled + 5))
+done
+((settled == 0)) || echo "waited ${settled} s for the machine to settle (load average $(cut -d' ' -f1 /proc/loadavg))" >&2
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 if [[ $only != clicks ]]; then
