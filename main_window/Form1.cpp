@@ -361,10 +361,15 @@ void Form1::cueLesson(const LetterEntry& entry)
 // follows with the key's click.
 void Form1::startCuedSound(const LetterEntry& entry)
 {
-    if (m_cuedEntry != &entry || Img1->preparedPicture().isNull() || m_cuedSoundStarted)
+    if (!isReadied(entry) || m_cuedSoundStarted)
         return;
     m_cuedSoundStarted = true;
     sndPlaySoundA(soundPathOf(entry).constData(), kLessonSoundFlags);
+}
+
+bool Form1::isReadied(const LetterEntry& entry) const
+{
+    return m_cuedEntry == &entry && !Img1->preparedPicture().isNull();
 }
 
 void Form1::dropCuedLesson()
@@ -381,7 +386,7 @@ void Form1::ShowLetter(const LetterEntry& entry)
     const QString picturePath = directory + QDir::separator() + entry.pictureFile();
     // The lesson readied while its key was down stays readied until its sound has started, so that
     // a lesson that fails on the way is dropped with its key's release.
-    const bool cued = m_cuedEntry == &entry && !Img1->preparedPicture().isNull();
+    const bool cued = isReadied(entry);
     const platform::Picture picture = cued ? Img1->preparedPicture() : platform::LoadPicture(picturePath);
     // Stretched before it takes the picture, the view decodes it once, at the frame's size. A view
     // not yet stretched, as before the first lesson, would decode the whole picture at its own size
@@ -407,7 +412,7 @@ void Form1::ShowLetter(const LetterEntry& entry)
     // frame.
     if (!cued)
         Img1->repaint();
-    if (!(cued && m_cuedSoundStarted))
+    if (!m_cuedSoundStarted)
         sndPlaySoundA(soundPathOf(entry).constData(), kLessonSoundFlags);
     m_cuedEntry = nullptr;
     m_cuedSoundStarted = false;

@@ -52,6 +52,8 @@ private:
     void describeLesson(const LetterEntry& entry);
     void cueLesson(const LetterEntry& entry);
     void startCuedSound(const LetterEntry& entry);
+    // Whether the key's press readied this lesson, its card decoded and waiting in Img1.
+    bool isReadied(const LetterEntry& entry) const;
     void dropCuedLesson();
     QWidget* keypadNeighbour(const QWidget* from, int key) const;
 
