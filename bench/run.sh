@@ -48,7 +48,7 @@ CLICK_RUNS=${CLICK_RUNS:-7}
 SERVERS=(pulseaudio pipewire)
 
 # The timed parts want a quiet machine, and tools/setup.sh bench builds just before them. On a
-# virtual machine of two cores the minute after a build ran the lesson's two halves unevenly: a
+# virtual machine of two cores the minute after a build ran a lesson card's two threads unevenly: a
 # lesson took 0.62-0.66 of a full decode then, 0.45-0.52 a few minutes later. So the bench first
 # waits for the one-minute load average to fall below 0.5, for three minutes at most, and says so.
 settled=0
@@ -65,11 +65,11 @@ if [[ $only != clicks ]]; then
     "$build/bench/bench_lesson" "$LESSON_ROUNDS" >"$out/lesson.json" 2>"$out/lesson.log" ||
         { cat "$out/lesson.log" >&2; exit 1; }
     echo "instructions of a lesson and of a full decode (callgrind)..." >&2
-    # A lesson's card decodes half on a pool thread, counted there by its function's name (the
-    # warm-up lesson's half with it, some 2 % more than the 26 lessons).
+    # A lesson's card decodes partly on a pool thread, counted there by its function's name (the
+    # warm-up lesson's share with it, some 2 % more than the 26 lessons).
     for kind in runLesson runFullDecode; do
         also=()
-        [[ $kind == runLesson ]] && also=(--toggle-collect="*decodeSecondPart*")
+        [[ $kind == runLesson ]] && also=(--toggle-collect="*decodeOnHelper*")
         valgrind --tool=callgrind --callgrind-out-file="$out/callgrind-$kind.out" --toggle-collect="*$kind*" \
             "${also[@]}" "$build/bench/bench_lesson" 1 >/dev/null 2>"$out/callgrind-$kind.log" ||
             { cat "$out/callgrind-$kind.log" >&2; exit 1; }

@@ -1,14 +1,19 @@
 #include "platform/pictures/ScaledJpeg.h"
 
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
@@ -121,30 +126,68 @@ ScaledJpeg::Outcome decodeWhole(jpeg_decompress_struct& info, ErrorManager& erro
     return errors.base.num_warnings > 0 ? ScaledJpeg::Outcome::Corrupt : ScaledJpeg::Outcome::Decoded;
 }
 
-// A picture whose scan carries restart markers decodes in two parts at once, on two cores: after a
-// marker the decoder starts afresh, so the second part is a picture of its own, made of the same
-// header with its height cut and the scan from that marker on. The first part is the header with
-// its height cut after one row of blocks more and the whole scan, read only that far. Where the two
-// meet, each has decoded a row of blocks beyond the seam (half a row on each side), so the colour
-// planes' smoothing across rows has what it draws on and every pixel comes out as in one decode.
-struct PartPlan {
-    QByteArray header; // the file's header up to its scan, with this part's height
-    const JOCTET* scan = nullptr;
-    size_t scanSize = 0;
-    int markerShift = 0; // the scan's restart markers run this far ahead of the decoder's count
-    int firstRow = 0; // the whole picture's output row of the part's first
-    int keepFrom = 0; // the part's rows [keepFrom, keepTo) of the whole picture are kept
-    int keepTo = 0;
-    bool finish = false; // reads on to the end of the file, checking what follows the scan
-};
+// A picture whose scan carries restart markers decodes on two cores at once: after a marker the
+// decoder starts afresh, so a run of rows of blocks from there is a picture of its own, made of the
+// same header with its height cut and the scan from that marker on. Where one run ends and the next
+// begins, each decodes half a row of blocks beyond the seam (the one before it, its next row, the
+// one after it, its first), so the colour planes' smoothing across rows has what it draws on and
+// every pixel comes out as in one decode.
+//
+// This thread begins at the top with every row its own. A helper from the shared pool, once it
+// runs, takes the back half of the rows this one has not reached yet; either one that runs out of
+// rows later takes the back half of what the other has left. So a helper woken late, or a core
+// busy with something else, leaves the quicker thread the larger share rather than a wait, and a
+// helper that never comes leaves one decode.
+struct RowPlan {
+    const uchar* data = nullptr;
+    qsizetype size = 0;
+    qsizetype scanStart = 0;
+    qsizetype heightAt = 0; // the offset of the frame header's height
+    int imageHeight = 0;
+    int blockHeight = 0; // pixel rows of the file in a row of blocks
+    int rows = 0; // rows of blocks
+    int outputRowsPerBlock = 0;
+    int outputHeight = 0;
+    unsigned int scaleDenominator = 1;
+    // Per row of blocks: where in the file its data begins, -1 when no restart marker comes right
+    // before it; and how far the scan's marker numbers run ahead of a decoder started there.
+    std::vector<qsizetype> startOf;
+    std::vector<int> markerShiftOf;
 
-struct SplitPlan {
-    PartPlan first;
-    PartPlan second;
+    // The first output row that a run beginning at `row` keeps: half a row of blocks in, or the
+    // picture's end when its last row is shorter than that.
+    int seam(int row) const
+    {
+        return row <= 0 ? 0 : std::min(row * outputRowsPerBlock + outputRowsPerBlock / 2, outputHeight);
+    }
+
+    // The file's header up to its scan, with the height of the picture from `row` on.
+    QByteArray headerFrom(int row) const
+    {
+        QByteArray header(reinterpret_cast<const char*>(data), scanStart);
+        const int height = imageHeight - row * blockHeight;
+        header[heightAt] = char(height >> 8);
+        header[heightAt + 1] = char(height & 0xFF);
+        return header;
+    }
+
+    // The row where a run may begin nearest `wanted`, within [low, high], or -1.
+    int startNear(int wanted, int low, int high) const
+    {
+        int best = -1;
+        for (int row = std::max(low, 1); row <= std::min(high, rows - 1); ++row)
+            if (startOf[size_t(row)] >= 0 && (best < 0 || std::abs(row - wanted) < std::abs(best - wanted)))
+                best = row;
+        return best;
+    }
 };
 
 // A scan this small decodes sooner than a second thread is woken.
 constexpr size_t kSplitFromScanBytes = 16 * 1024;
+
+// A share this small is quicker decoded by the thread that holds it than by one that must start a
+// decoder for it and decode a row more.
+constexpr int kFewestRowsToTake = 2;
 
 // Markers by their second byte.
 constexpr uchar kBaselineFrame = 0xC0;
@@ -173,103 +216,89 @@ qsizetype heightOffset(const uchar* bytes, qsizetype size)
     return -1;
 }
 
-// Where the scan's restart marker number `index` (from 0) ends, or -1 when the scan holds another
-// marker first or fewer restart markers, or one out of turn: the whole decode says what is wrong.
-qsizetype afterRestartMarker(const uchar* scan, qsizetype size, int index)
+// Where each of the scan's restart markers ends, in turn, up to the first other marker or the
+// first one out of turn: the decoder that meets that says what is wrong.
+std::vector<qsizetype> restartMarkerEnds(const uchar* scan, qsizetype size)
 {
-    int seen = 0;
+    std::vector<qsizetype> ends;
     for (qsizetype at = 0; at + 1 < size; ++at) {
         const auto* found = static_cast<const uchar*>(std::memchr(scan + at, 0xFF, size_t(size - at - 1)));
         if (!found)
-            return -1;
+            break;
         at = found - scan;
         const uchar next = scan[at + 1];
         if (next == 0x00 || next == 0xFF)
             continue;
-        if (next != kFirstRestart + (seen & 7))
-            return -1;
-        if (seen++ == index)
-            return at + 2;
+        if (next != kFirstRestart + (ends.size() & 7))
+            break;
+        ends.push_back(at + 2);
         ++at;
     }
-    return -1;
+    return ends;
 }
 
-bool planSplit(const jpeg_decompress_struct& info, const QByteArray& bytes, SplitPlan& plan)
+bool planRows(const jpeg_decompress_struct& info, const QByteArray& bytes, RowPlan& plan)
 {
     // clang-format off
     if (info.restart_interval == 0 || info.progressive_mode || info.arith_code || info.comps_in_scan < 2
         || info.comps_in_scan != info.num_components || QThread::idealThreadCount() < 2)
         return false;
     // clang-format on
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype scanStart = info.src->next_input_byte - data;
-    const qsizetype scanSize = bytes.size() - scanStart;
-    if (scanStart <= 0 || scanSize < qsizetype(kSplitFromScanBytes))
+    plan.data = reinterpret_cast<const uchar*>(bytes.constData());
+    plan.size = bytes.size();
+    plan.scanStart = info.src->next_input_byte - plan.data;
+    const qsizetype scanSize = plan.size - plan.scanStart;
+    if (plan.scanStart <= 0 || scanSize < qsizetype(kSplitFromScanBytes))
         return false;
-    const qsizetype height = heightOffset(data, scanStart);
-    if (height < 0)
+    plan.heightAt = heightOffset(plan.data, plan.scanStart);
+    if (plan.heightAt < 0)
         return false;
 
-    // Rows of blocks, and the one nearest the middle that starts after a restart marker.
     const int blockWidth = info.max_h_samp_factor * DCTSIZE;
-    const int blockHeight = info.max_v_samp_factor * DCTSIZE;
+    plan.blockHeight = info.max_v_samp_factor * DCTSIZE;
+    plan.imageHeight = int(info.image_height);
     const int perRow = (int(info.image_width) + blockWidth - 1) / blockWidth;
-    const int rows = (int(info.image_height) + blockHeight - 1) / blockHeight;
-    const int interval = int(info.restart_interval);
-    int split = 0;
-    for (int row = 1; row + 1 < rows; ++row)
-        if (qint64(row) * perRow % interval == 0 && std::abs(2 * row + 1 - rows) < std::abs(2 * split + 1 - rows))
-            split = row;
-    if (split == 0)
-        return false;
-    const int markerIndex = int(qint64(split) * perRow / interval) - 1;
-    const qsizetype secondScan = afterRestartMarker(data + scanStart, scanSize, markerIndex);
-    if (secondScan < 0)
-        return false;
+    plan.rows = (plan.imageHeight + plan.blockHeight - 1) / plan.blockHeight;
+    plan.scaleDenominator = info.scale_denom;
+    plan.outputRowsPerBlock = plan.blockHeight / int(info.scale_denom);
+    plan.outputHeight = int(info.output_height);
 
-    const auto headerWith = [&](int pixelRows) {
-        QByteArray header(bytes.constData(), scanStart);
-        header[height] = char(pixelRows >> 8);
-        header[height + 1] = char(pixelRows & 0xFF);
-        return header;
-    };
-    const int denominator = int(info.scale_denom);
-    const int outputRowsPerBlock = blockHeight / denominator;
-    const int seam = split * outputRowsPerBlock + outputRowsPerBlock / 2;
-    plan.first.header = headerWith(std::min(int(info.image_height), (split + 1) * blockHeight));
-    plan.first.scan = data + scanStart;
-    plan.first.scanSize = size_t(scanSize);
-    plan.first.keepTo = seam;
-    plan.second.header = headerWith(int(info.image_height) - split * blockHeight);
-    plan.second.scan = data + scanStart + secondScan;
-    plan.second.scanSize = size_t(scanSize - secondScan);
-    plan.second.markerShift = (markerIndex + 1) & 7;
-    plan.second.firstRow = split * outputRowsPerBlock;
-    plan.second.keepFrom = seam;
-    plan.second.keepTo = int(info.output_height);
-    plan.second.finish = true;
-    return true;
+    const std::vector<qsizetype> ends = restartMarkerEnds(plan.data + plan.scanStart, scanSize);
+    const qint64 interval = info.restart_interval;
+    plan.startOf.assign(size_t(plan.rows), -1);
+    plan.markerShiftOf.assign(size_t(plan.rows), 0);
+    plan.startOf[0] = plan.scanStart;
+    for (int row = 1; row < plan.rows; ++row) {
+        const qint64 before = qint64(row) * perRow;
+        const qint64 marker = before / interval - 1;
+        if (before % interval == 0 && marker < qint64(ends.size())) {
+            plan.startOf[size_t(row)] = plan.scanStart + ends[size_t(marker)];
+            plan.markerShiftOf[size_t(row)] = int((marker + 1) & 7);
+        }
+    }
+    return plan.startNear(plan.rows / 2, 1, plan.rows - 1) > 0;
 }
 
-// Hands libjpeg a part's header, then its scan; a restart marker numbered `markerShift` ahead of
-// the one the decoder expects is the one expected.
-struct PartSource {
+// Hands libjpeg a run's header, then its scan; a restart marker numbered `markerShift` ahead of the
+// one the decoder expects is the one expected.
+struct RunSource {
     jpeg_source_mgr base;
-    const PartPlan* plan;
+    const JOCTET* scan;
+    size_t scanSize;
+    int markerShift;
     bool scanGiven;
 };
 
-void initPartSource(j_decompress_ptr) {}
-void termPartSource(j_decompress_ptr) {}
+void initRunSource(j_decompress_ptr) {}
+void termRunSource(j_decompress_ptr) {}
 
-boolean fillPartSource(j_decompress_ptr info)
+boolean fillRunSource(j_decompress_ptr info)
 {
-    auto* source = reinterpret_cast<PartSource*>(info->src);
+    auto* source = reinterpret_cast<RunSource*>(info->src);
     if (!source->scanGiven) {
         source->scanGiven = true;
-        source->base.next_input_byte = source->plan->scan;
-        source->base.bytes_in_buffer = source->plan->scanSize;
+        source->base.next_input_byte = source->scan;
+        source->base.bytes_in_buffer = source->scanSize;
         return TRUE;
     }
     // As at the end of any file cut short: a warning, and an end marker for the decoder to meet.
@@ -280,60 +309,163 @@ boolean fillPartSource(j_decompress_ptr info)
     return TRUE;
 }
 
-void skipPartSource(j_decompress_ptr info, long count)
+void skipRunSource(j_decompress_ptr info, long count)
 {
-    auto* source = reinterpret_cast<PartSource*>(info->src);
+    auto* source = reinterpret_cast<RunSource*>(info->src);
     while (count > long(source->base.bytes_in_buffer)) {
         count -= long(source->base.bytes_in_buffer);
-        fillPartSource(info);
+        fillRunSource(info);
     }
     source->base.next_input_byte += count;
     source->base.bytes_in_buffer -= size_t(count);
 }
 
-boolean resyncPartSource(j_decompress_ptr info, int desired)
+boolean resyncRunSource(j_decompress_ptr info, int desired)
 {
-    const auto* source = reinterpret_cast<PartSource*>(info->src);
-    if (info->unread_marker == kFirstRestart + ((desired + source->plan->markerShift) & 7)) {
+    const auto* source = reinterpret_cast<RunSource*>(info->src);
+    if (info->unread_marker == kFirstRestart + ((desired + source->markerShift) & 7)) {
         info->unread_marker = 0;
         return TRUE;
     }
     return jpeg_resync_to_restart(info, desired);
 }
 
-struct Part {
-    jpeg_decompress_struct info{};
-    ErrorManager errors{};
-    PartSource source{};
-    ScaledJpeg::Outcome outcome = ScaledJpeg::Outcome::Corrupt;
+// What a thread decodes next: the row after the one its decoder just finished, a row to start a
+// new decoder at, or nothing.
+struct Claim {
+    enum Kind {
+        Next,
+        Start,
+        None,
+    };
+    Kind kind = None;
+    int row = -1;
 };
 
-ScaledJpeg::Outcome decodePart(Part& part, const PartPlan& plan, unsigned int scaleDenominator, uchar* pixels,
-                               qsizetype bytesPerLine)
+// The rows of blocks one thread holds and has not begun, [next, limit).
+struct Share {
+    int next = 0;
+    int limit = 0;
+    bool busy = false; // it is decoding a row, into the picture
+};
+
+// What the two threads share. The helper holds it too, so that one woken after the picture was
+// done finds it there, with no rows left to take.
+struct SharedDecode {
+    QByteArray bytes; // keeps the file's bytes that plan points into
+    RowPlan plan;
+    uchar* pixels = nullptr;
+    qsizetype bytesPerLine = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::array<Share, 2> shares;
+    // The failure nearest the top, as one decode would meet it first.
+    int failedFrom = std::numeric_limits<int>::max();
+    ScaledJpeg::Outcome failure = ScaledJpeg::Outcome::Decoded;
+    QString problem;
+
+    // Called by thread `self` when its decoder has finished row `expected - 1`, or with -1 before
+    // it has one.
+    Claim claim(int self, int expected)
+    {
+        const std::lock_guard lock(mutex);
+        Share& mine = shares[size_t(self)];
+        mine.busy = false;
+        if (mine.next >= mine.limit)
+            takeFromOther(self);
+        if (mine.next >= mine.limit) {
+            changed.notify_all();
+            return {};
+        }
+        const int row = mine.next++;
+        mine.busy = true;
+        return {row == expected ? Claim::Next : Claim::Start, row};
+    }
+
+    void takeFromOther(int self)
+    {
+        Share& mine = shares[size_t(self)];
+        Share& other = shares[size_t(1 - self)];
+        const int left = other.limit - other.next;
+        if (left < 2 * kFewestRowsToTake)
+            return;
+        const int from = plan.startNear(other.next + (left + 1) / 2, other.next + 1, other.limit - kFewestRowsToTake);
+        if (from < 0)
+            return;
+        mine.next = from;
+        mine.limit = other.limit;
+        other.limit = from;
+    }
+
+    void fail(int self, int fromRow, ScaledJpeg::Outcome outcome, const QString& reason)
+    {
+        const std::lock_guard lock(mutex);
+        if (fromRow < failedFrom) {
+            failedFrom = fromRow;
+            failure = outcome;
+            problem = reason;
+        }
+        // Neither thread takes another row: the picture is not shown.
+        for (Share& share : shares)
+            share.limit = share.next;
+        shares[size_t(self)].busy = false;
+        changed.notify_all();
+    }
+
+    // Until the other thread writes no more of the picture.
+    void waitForOther(int self)
+    {
+        std::unique_lock lock(mutex);
+        const Share& other = shares[size_t(1 - self)];
+        changed.wait(lock, [&] { return !other.busy && other.next >= other.limit; });
+    }
+};
+
+struct Run {
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    RunSource source{};
+};
+
+// Decodes the rows the claims hand this thread, one decoder from claim.row on, for as long as each
+// claim is the row that follows; leaves in `claim` what comes after.
+ScaledJpeg::Outcome decodeRun(Run& run, const QByteArray& header, SharedDecode& shared, int self, Claim& claim)
 {
-    jpeg_decompress_struct& info = part.info;
-    if (setjmp(part.errors.fatal))
-        return fatalOutcome(part.errors);
+    jpeg_decompress_struct& info = run.info;
+    if (setjmp(run.errors.fatal))
+        return fatalOutcome(run.errors);
+    const RowPlan& plan = shared.plan;
+    const int firstRow = claim.row;
     jpeg_create_decompress(&info);
-    part.source.base = {nullptr, 0, initPartSource, fillPartSource, skipPartSource, resyncPartSource, termPartSource};
-    part.source.base.next_input_byte = reinterpret_cast<const JOCTET*>(plan.header.constData());
-    part.source.base.bytes_in_buffer = size_t(plan.header.size());
-    part.source.plan = &plan;
-    info.src = &part.source.base;
+    run.source.base = {nullptr, 0, initRunSource, fillRunSource, skipRunSource, resyncRunSource, termRunSource};
+    run.source.base.next_input_byte = reinterpret_cast<const JOCTET*>(header.constData());
+    run.source.base.bytes_in_buffer = size_t(header.size());
+    run.source.scan = plan.data + plan.startOf[size_t(firstRow)];
+    run.source.scanSize = size_t(plan.size - plan.startOf[size_t(firstRow)]);
+    run.source.markerShift = plan.markerShiftOf[size_t(firstRow)];
+    info.src = &run.source.base;
     jpeg_read_header(&info, TRUE);
-    setOutput(info, scaleDenominator);
+    setOutput(info, plan.scaleDenominator);
     jpeg_start_decompress(&info);
     JSAMPARRAY spare = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                  info.output_width * 4, 1);
-    const int last = plan.finish ? int(info.output_height) : plan.keepTo - plan.firstRow;
-    while (int(info.output_scanline) < last) {
-        const int row = plan.firstRow + int(info.output_scanline);
-        JSAMPROW into = row >= plan.keepFrom && row < plan.keepTo ? pixels + row * bytesPerLine : spare[0];
-        jpeg_read_scanlines(&info, &into, 1);
-    }
-    if (plan.finish)
+    const int firstOutputRow = firstRow * plan.outputRowsPerBlock;
+    int row = firstRow;
+    do {
+        row = claim.row;
+        const int keepFrom = plan.seam(row);
+        const int keepTo = plan.seam(row + 1);
+        for (int at = firstOutputRow + int(info.output_scanline); at < keepTo; ++at) {
+            JSAMPROW into = at >= keepFrom ? shared.pixels + at * shared.bytesPerLine : spare[0];
+            jpeg_read_scanlines(&info, &into, 1);
+        }
+        claim = shared.claim(self, row + 1);
+    } while (claim.kind == Claim::Next);
+    // The run that reaches the bottom reads on to the end of the file, checking what follows the scan.
+    if (row == plan.rows - 1)
         jpeg_finish_decompress(&info);
-    return part.errors.base.num_warnings > 0 ? ScaledJpeg::Outcome::Corrupt : ScaledJpeg::Outcome::Decoded;
+    return run.errors.base.num_warnings > 0 ? ScaledJpeg::Outcome::Corrupt : ScaledJpeg::Outcome::Decoded;
 }
 
 // libjpeg's own words for what went wrong: the fatal error, or else the first warning.
@@ -342,39 +474,45 @@ QString problemOf(const ErrorManager& errors)
     return QString::fromLocal8Bit(errors.fatalMessage[0] ? errors.fatalMessage : errors.firstWarning);
 }
 
-// Runs on the pool's thread; a function of its own so that a profile counts its work by name.
-[[gnu::noinline]] void decodeSecondPart(Part& part, const PartPlan& plan, unsigned int scaleDenominator, uchar* pixels,
-                                        qsizetype bytesPerLine, QSemaphore& done)
+// One thread's part: its rows, then whatever it takes from the other.
+void decodeShare(SharedDecode& shared, int self)
 {
-    part.outcome = decodePart(part, plan, scaleDenominator, pixels, bytesPerLine);
-    done.release();
+    Claim claim = shared.claim(self, -1);
+    while (claim.kind != Claim::None) {
+        Run run;
+        reportTo(run.info, run.errors);
+        const int firstRow = claim.row;
+        const QByteArray header = shared.plan.headerFrom(firstRow);
+        const ScaledJpeg::Outcome outcome = decodeRun(run, header, shared, self, claim);
+        if (outcome != ScaledJpeg::Outcome::Decoded)
+            shared.fail(self, firstRow, outcome, problemOf(run.errors));
+        jpeg_destroy_decompress(&run.info);
+        if (outcome != ScaledJpeg::Outcome::Decoded)
+            return;
+    }
 }
 
-// The second part decodes on the shared pool while this thread decodes the first; with no thread to
-// spare, the caller decodes the picture whole.
-bool decodeInTwo(const SplitPlan& plan, unsigned int scaleDenominator, QImage& image, ScaledJpeg& result)
+// Runs on the pool's thread; a function of its own so that a profile counts its work by name.
+[[gnu::noinline]] void decodeOnHelper(SharedDecode& shared)
 {
-    Part first;
-    Part second;
-    reportTo(first.info, first.errors);
-    reportTo(second.info, second.errors);
-    uchar* pixels = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    QSemaphore done;
-    const bool started = QThreadPool::globalInstance()->tryStart(
-        [&] { decodeSecondPart(second, plan.second, scaleDenominator, pixels, bytesPerLine, done); });
-    if (!started)
-        return false;
-    first.outcome = decodePart(first, plan.first, scaleDenominator, pixels, bytesPerLine);
-    done.acquire();
-    jpeg_destroy_decompress(&first.info);
-    jpeg_destroy_decompress(&second.info);
+    decodeShare(shared, 1);
+}
 
-    const Part& failed = first.outcome != ScaledJpeg::Outcome::Decoded ? first : second;
-    result.outcome = failed.outcome;
-    if (result.outcome != ScaledJpeg::Outcome::Decoded)
-        result.problem = problemOf(failed.errors);
-    return true;
+// This thread decodes every row unless a helper from the shared pool comes to take some.
+void decodeOnTwoCores(const QByteArray& bytes, const RowPlan& plan, QImage& image, ScaledJpeg& result)
+{
+    auto shared = std::make_shared<SharedDecode>();
+    shared->bytes = bytes;
+    shared->plan = plan;
+    shared->pixels = image.bits();
+    shared->bytesPerLine = image.bytesPerLine();
+    shared->shares[0].limit = plan.rows;
+    QThreadPool::globalInstance()->tryStart([shared] { decodeOnHelper(*shared); });
+    decodeShare(*shared, 0);
+    shared->waitForOther(0);
+    const std::lock_guard lock(shared->mutex);
+    result.outcome = shared->failure;
+    result.problem = shared->problem;
 }
 
 } // namespace
@@ -393,14 +531,15 @@ ScaledJpeg decodeScaledJpeg(const QByteArray& bytes, QSize target)
     static const QByteArray endMarker("\xFF\xD9", 2);
     const QByteArray whole = bytes.endsWith(endMarker) ? bytes : bytes + endMarker;
     result.outcome = readHeader(info, errors, whole, target);
-    SplitPlan plan;
+    RowPlan plan;
     bool split = false;
-    if (result.outcome == ScaledJpeg::Outcome::Decoded && planSplit(info, whole, plan)) {
+    if (result.outcome == ScaledJpeg::Outcome::Decoded && planRows(info, whole, plan)) {
         image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
-        if (image.isNull())
-            result.outcome = ScaledJpeg::Outcome::TooBig;
+        split = !image.isNull();
+        if (split)
+            decodeOnTwoCores(whole, plan, image, result);
         else
-            split = decodeInTwo(plan, info.scale_denom, image, result);
+            result.outcome = ScaledJpeg::Outcome::TooBig;
     }
     if (result.outcome == ScaledJpeg::Outcome::Decoded && !split)
         result.outcome = decodeWhole(info, errors, image);

@@ -4,9 +4,10 @@
 // DCT, which costs far less than a full-size decode followed by a scale. The nearest of these at or
 // above the wanted size is decoded, and a smooth scale takes it the rest of the way when libjpeg
 // cannot hit the size itself. It decodes into the pixel format the screen draws, with no
-// conversion pass. A picture whose scan carries restart markers (the lesson cards) is decoded in two
-// parts at once on a machine with a second core; the pixels are those of one decode. It does not turn pictures by their EXIF orientation nor convert CMYK: such
-// files are left to Qt's image reader.
+// conversion pass. A picture whose scan carries restart markers (the lesson cards) is decoded on two
+// threads at once on a machine with a second core, its rows of blocks going to whichever thread
+// reaches them; the pixels are those of one decode. It does not turn pictures by their EXIF
+// orientation nor convert CMYK: such files are left to Qt's image reader.
 
 #include <QByteArray>
 #include <QImage>

@@ -4,11 +4,15 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <thread>
 #include <vector>
 
 using platform::ScaledJpeg;
@@ -23,6 +27,8 @@ private slots:
     void isCloseToAGoodResampleAtEveryScale();
     void restartMarkedPicturesDecodeAsOne_data();
     void restartMarkedPicturesDecodeAsOne();
+    void decodesAsOneWhicheverThreadTakesWhichRows_data();
+    void decodesAsOneWhicheverThreadTakesWhichRows();
     void corruptDataIsReported_data();
     void corruptDataIsReported();
     void leavesExifPicturesToQtsReader();
@@ -258,8 +264,8 @@ void TestScaledJpeg::isCloseToAGoodResampleAtEveryScale()
     QVERIFY2(ourPsnr >= qtPsnr - 0.05, qPrintable(QStringLiteral("%1 < %2").arg(ourPsnr).arg(qtPsnr)));
 }
 
-// A picture with restart markers decodes in two parts at once; it comes out pixel for pixel as the
-// same picture without them, at every scale, wherever the markers let the parts meet.
+// A picture with restart markers decodes on two threads at once; it comes out pixel for pixel as the
+// same picture without them, at every scale, wherever the markers let the threads' runs meet.
 void TestScaledJpeg::restartMarkedPicturesDecodeAsOne_data()
 {
     QTest::addColumn<unsigned int>("interval");
@@ -280,8 +286,57 @@ void TestScaledJpeg::restartMarkedPicturesDecodeAsOne()
     QFETCH(QSize, size);
     const QByteArray plain = cardJpeg();
     const ScaledJpeg marked = platform::decodeScaledJpeg(withRestartMarkers(plain, interval), size);
+    QCOMPARE(marked.problem, QString());
     QCOMPARE(marked.outcome, ScaledJpeg::Outcome::Decoded);
     QCOMPARE(marked.image, platform::decodeScaledJpeg(plain, size).image);
+}
+
+// The rows go to whichever thread reaches them: the pool's helper may come at once, late, or not at
+// all, and several pictures may decode at once, each with a helper of its own or none.
+void TestScaledJpeg::decodesAsOneWhicheverThreadTakesWhichRows_data()
+{
+    QTest::addColumn<int>("callers");
+    QTest::addColumn<bool>("poolBusy");
+    QTest::newRow("one at a time") << 1 << false;
+    QTest::newRow("three at once") << 3 << false;
+    QTest::newRow("no thread to spare in the pool") << 1 << true;
+}
+
+void TestScaledJpeg::decodesAsOneWhicheverThreadTakesWhichRows()
+{
+    QFETCH(int, callers);
+    QFETCH(bool, poolBusy);
+    constexpr int kRounds = 25;
+    const QSize size(537, 337);
+    const QByteArray plain = cardJpeg();
+    const QByteArray marked = withRestartMarkers(plain, kBlocksPerRow);
+    const QImage expected = platform::decodeScaledJpeg(plain, size).image;
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore release;
+    if (poolBusy) {
+        pool->setMaxThreadCount(1);
+        pool->start([&release] { release.acquire(); });
+    }
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> others;
+    const auto decodeRounds = [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            const ScaledJpeg result = platform::decodeScaledJpeg(marked, size);
+            if (result.outcome != ScaledJpeg::Outcome::Decoded || result.image != expected)
+                ++mismatches;
+        }
+    };
+    for (int i = 1; i < callers; ++i)
+        others.emplace_back(decodeRounds);
+    decodeRounds();
+    for (std::thread& other : others)
+        other.join();
+    release.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    QCOMPARE(mismatches.load(), 0);
 }
 
 void TestScaledJpeg::corruptDataIsReported_data()
@@ -296,7 +351,8 @@ void TestScaledJpeg::corruptDataIsReported_data()
     QTest::newRow("cut in the header") << jpeg.left(scan / 2);
     QTest::newRow("scrambled data") << scrambled;
 
-    // Damage on either side of where the two parts of a restart-marked picture meet (row 21 of 43).
+    // Damage above and below the middle of a restart-marked picture (row 21 of 43), where the two
+    // threads' runs of rows meet when they go at the same pace.
     const QByteArray marked = withRestartMarkers(jpeg, kBlocksPerRow);
     const qsizetype seam = restartMarker(marked, 20);
     QByteArray scrambledLate = marked;
