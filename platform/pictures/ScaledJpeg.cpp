@@ -128,10 +128,10 @@ ScaledJpeg::Outcome decodeWhole(jpeg_decompress_struct& info, ErrorManager& erro
 
 // A picture whose scan carries restart markers decodes on two cores at once: after a marker the
 // decoder starts afresh, so a run of rows of blocks from there is a picture of its own, made of the
-// same header with its height cut and the scan from that marker on. Where one run ends and the next
-// begins, each decodes half a row of blocks beyond the seam (the one before it, its next row, the
-// one after it, its first), so the colour planes' smoothing across rows has what it draws on and
-// every pixel comes out as in one decode.
+// same header with its height cut and the scan from that marker on. Two runs meet half a row of
+// blocks into the lower one's first row: the upper run decodes that row too, and the lower one
+// keeps nothing of its first half, so the colour planes' smoothing across rows has what it draws on
+// on either side and every pixel comes out as in one decode.
 //
 // This thread begins at the top with every row its own. A helper from the shared pool, once it
 // runs, takes the back half of the rows this one has not reached yet; either one that runs out of
@@ -146,13 +146,14 @@ struct RowPlan {
     int imageHeight = 0;
     int blockHeight = 0; // pixel rows of the file in a row of blocks
     int rows = 0; // rows of blocks
+    int blocksPerRow = 0;
+    int restartInterval = 0; // blocks between restart markers
     int outputRowsPerBlock = 0;
     int outputHeight = 0;
     unsigned int scaleDenominator = 1;
     // Per row of blocks: where in the file its data begins, -1 when no restart marker comes right
-    // before it; and how far the scan's marker numbers run ahead of a decoder started there.
+    // before it.
     std::vector<qsizetype> startOf;
-    std::vector<int> markerShiftOf;
 
     // The first output row that a run beginning at `row` keeps: half a row of blocks in, or the
     // picture's end when its last row is shorter than that.
@@ -170,6 +171,9 @@ struct RowPlan {
         header[heightAt + 1] = char(height & 0xFF);
         return header;
     }
+
+    // How far the scan's marker numbers run ahead of those a decoder started at `row` expects.
+    int markerShift(int row) const { return int(qint64(row) * blocksPerRow / restartInterval & 7); }
 
     // The row where a run may begin nearest `wanted`, within [low, high], or -1.
     int startNear(int wanted, int low, int high) const
@@ -257,24 +261,27 @@ bool planRows(const jpeg_decompress_struct& info, const QByteArray& bytes, RowPl
     const int blockWidth = info.max_h_samp_factor * DCTSIZE;
     plan.blockHeight = info.max_v_samp_factor * DCTSIZE;
     plan.imageHeight = int(info.image_height);
-    const int perRow = (int(info.image_width) + blockWidth - 1) / blockWidth;
+    plan.blocksPerRow = (int(info.image_width) + blockWidth - 1) / blockWidth;
+    plan.restartInterval = int(info.restart_interval);
     plan.rows = (plan.imageHeight + plan.blockHeight - 1) / plan.blockHeight;
     plan.scaleDenominator = info.scale_denom;
     plan.outputRowsPerBlock = plan.blockHeight / int(info.scale_denom);
     plan.outputHeight = int(info.output_height);
 
+    // A scan whose markers are not all there, each in its turn, is left to one decoder, which
+    // says what is wrong: a run started past a marker numbers the markers from its own start, and
+    // would take a wrong one for its own.
     const std::vector<qsizetype> ends = restartMarkerEnds(plan.data + plan.scanStart, scanSize);
-    const qint64 interval = info.restart_interval;
+    const qint64 blocks = qint64(plan.blocksPerRow) * plan.rows;
+    if (qint64(ends.size()) != (blocks + plan.restartInterval - 1) / plan.restartInterval - 1)
+        return false;
     plan.startOf.assign(size_t(plan.rows), -1);
-    plan.markerShiftOf.assign(size_t(plan.rows), 0);
     plan.startOf[0] = plan.scanStart;
     for (int row = 1; row < plan.rows; ++row) {
-        const qint64 before = qint64(row) * perRow;
-        const qint64 marker = before / interval - 1;
-        if (before % interval == 0 && marker < qint64(ends.size())) {
+        const qint64 before = qint64(row) * plan.blocksPerRow;
+        const qint64 marker = before / plan.restartInterval - 1;
+        if (before % plan.restartInterval == 0 && marker < qint64(ends.size()))
             plan.startOf[size_t(row)] = plan.scanStart + ends[size_t(marker)];
-            plan.markerShiftOf[size_t(row)] = int((marker + 1) & 7);
-        }
     }
     return plan.startNear(plan.rows / 2, 1, plan.rows - 1) > 0;
 }
@@ -443,7 +450,7 @@ ScaledJpeg::Outcome decodeRun(Run& run, const QByteArray& header, SharedDecode& 
     run.source.base.bytes_in_buffer = size_t(header.size());
     run.source.scan = plan.data + plan.startOf[size_t(firstRow)];
     run.source.scanSize = size_t(plan.size - plan.startOf[size_t(firstRow)]);
-    run.source.markerShift = plan.markerShiftOf[size_t(firstRow)];
+    run.source.markerShift = plan.markerShift(firstRow);
     info.src = &run.source.base;
     jpeg_read_header(&info, TRUE);
     setOutput(info, plan.scaleDenominator);

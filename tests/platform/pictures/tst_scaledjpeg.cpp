@@ -367,6 +367,15 @@ void TestScaledJpeg::corruptDataIsReported_data()
     QTest::newRow("restart markers, scrambled after the middle") << scrambledLate;
     QTest::newRow("restart markers, one out of turn before the middle") << outOfTurnEarly;
     QTest::newRow("restart markers, one out of turn after the middle") << outOfTurnLate;
+    // Whichever thread decodes past marker 33, from whichever row it began at, and whatever the
+    // marker's wrong number.
+    for (int number = 0; number < 8; ++number) {
+        if (number == 33 % 8 || number == 7)
+            continue;
+        QByteArray outOfTurn = marked;
+        outOfTurn[restartMarker(marked, 33) + 1] = char(0xD0 + number);
+        QTest::addRow("restart markers, marker 33 numbered %d", number) << outOfTurn;
+    }
     QTest::newRow("restart markers, stray bytes before the end marker")
         << marked.left(marked.size() - 2) + QByteArray(40, 'x') + marked.right(2);
 }
