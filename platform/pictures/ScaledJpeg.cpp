@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
@@ -506,14 +507,14 @@ void decodeShare(SharedDecode& shared, int self)
 }
 
 // This thread decodes every row unless a helper from the shared pool comes to take some.
-void decodeOnTwoCores(const QByteArray& bytes, const RowPlan& plan, QImage& image, ScaledJpeg& result)
+void decodeOnTwoCores(const QByteArray& bytes, RowPlan plan, QImage& image, ScaledJpeg& result)
 {
     auto shared = std::make_shared<SharedDecode>();
     shared->bytes = bytes;
-    shared->plan = plan;
+    shared->shares[0].limit = plan.rows;
+    shared->plan = std::move(plan);
     shared->pixels = image.bits();
     shared->bytesPerLine = image.bytesPerLine();
-    shared->shares[0].limit = plan.rows;
     QThreadPool::globalInstance()->tryStart([shared] { decodeOnHelper(*shared); });
     decodeShare(*shared, 0);
     shared->waitForOther(0);
@@ -544,7 +545,7 @@ ScaledJpeg decodeScaledJpeg(const QByteArray& bytes, QSize target)
         image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
         split = !image.isNull();
         if (split)
-            decodeOnTwoCores(whole, plan, image, result);
+            decodeOnTwoCores(whole, std::move(plan), image, result);
         else
             result.outcome = ScaledJpeg::Outcome::TooBig;
     }
