@@ -52,10 +52,14 @@ pa_buffer_attr bufferAttributes(const PulseLibrary* pa, const pa_sample_spec& fo
 // after the key's release, and a corked stream then waits a further round for its uncorking
 // (click to speech 1.08 times a bare client's, the first click 1.18): there the stream is created
 // running and is given no data until it starts, so that one started before it exists plays as
-// soon as it does, like a new stream. On both servers a stream goes once its clip has played: the
-// next press's stream is created at the press, so a played stream kept corked on PipeWire to have
-// the next one answered at once gains it nothing, and made the next one slower there (click to
-// speech 1.09 times a bare client that ends its streams, 1.00 without).
+// soon as it does, like a new stream. Even so, a stream created at the press was rarely there by
+// the release, and the click went no quicker than a bare client's (1.01 times). So on PipeWire the
+// press's stream is made before the press: a spare one, corked and empty, of the format of the
+// clip played last. A cue uncorks it and holds it running and unfed; the release then has only to
+// give it the clip (0.65 times a bare client's on PipeWire 1.4). Corked, the spare keeps no sink
+// awake. On both servers a played stream goes once its clip has played: a played stream kept
+// corked for the next press made the next one slower on PipeWire (1.09 times) and on PulseAudio
+// (1.26 times), where a stream created at the press is there in time.
 bool holdsByCorking(SoundServer server)
 {
     return server == SoundServer::PulseAudio;
@@ -83,10 +87,12 @@ struct Playback {
     size_t position = 0; // bytes into the clip
     bool loop = false;
     // Cued: held silent until started (holdsByCorking), corked and filled or running and unfed.
-    // A stream started before the server has created it is let go once it has.
+    // A stream started before the server has created it is let go once it has. A spare stream
+    // (PulseAudioOutput::m_spare) is held, corked, with no clip.
     bool held = false;
-    bool createdCorked = false;
+    bool corked = false;
     pa_operation* drain = nullptr;
+    pa_sample_spec format{};
 };
 
 // Holds the main loop's lock for a scope, unless the scope runs on the main loop's own thread,
@@ -123,7 +129,8 @@ private:
 // and drops it, so that no callback can run afterwards with the playback it was given, whichever
 // thread tears down. A cued clip gets a stream of its own beside the one that plays, held silent
 // until started (holdsByCorking): a press's sound then starts on the release with one message, or
-// its data, where a new stream would wait for its creation and its first request for data.
+// its data, where a new stream would wait for its creation and its first request for data. On
+// PipeWire the cue takes the spare stream made when the last clip had played, if it fits.
 class PulseAudioOutput : public AudioOutput {
 public:
     ~PulseAudioOutput() override
@@ -138,6 +145,7 @@ public:
             m_waitingCue.reset();
             endPlayback(m_playback);
             endPlayback(m_cued);
+            endPlayback(m_spare);
             dropContext();
         }
         m_pa->threaded_mainloop_stop(m_mainloop);
@@ -183,6 +191,8 @@ public:
         if (!playable(clip) || !startMainloop())
             return false;
         MainloopLock lock(m_pa, m_mainloop);
+        if (takeSpare(clip, loop))
+            return true;
         m_waitingCue = WaitingClip{std::move(clip), loop, {}};
         wakeMainloop();
         return connectionGood();
@@ -219,7 +229,7 @@ public:
             return;
         MainloopLock lock(m_pa, m_mainloop);
         m_waitingCue.reset();
-        endPlayback(m_cued);
+        keepAsSpare(m_cued);
     }
 
 private:
@@ -301,30 +311,78 @@ private:
             qCDebug(log::sound) << "no stream for" << clip->sampleRate << "Hz," << clip->channels << "channels";
             return;
         }
-        pa_channel_map map;
-        m_pa->channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-
+        qCDebug(log::sound) << "stream:" << clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
+                            << sampleFormat.channels << "channels" << (loop ? "looping" : "once") << (corked ? "cued" : "");
         auto playback = std::make_unique<Playback>();
-        playback->owner = this;
         playback->clip = std::move(clip);
         playback->loop = loop;
         playback->held = corked;
-        playback->createdCorked = corked && holdsByCorking(m_server);
+        playback->corked = corked && holdsByCorking(m_server);
+        connectStream(std::move(playback), sampleFormat, slot);
+    }
+
+    // On the main loop's thread, under the lock, connected: the playback's stream, into `slot`.
+    void connectStream(std::unique_ptr<Playback> playback, const pa_sample_spec& sampleFormat, Playback*& slot)
+    {
+        pa_channel_map map;
+        m_pa->channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+        playback->owner = this;
+        playback->format = sampleFormat;
         playback->stream = m_pa->stream_new(m_context, "letter", &sampleFormat, &map);
         if (!playback->stream)
             return;
         slot = playback.release();
         m_pa->stream_set_state_callback(slot->stream, &PulseAudioOutput::streamStateChanged, slot);
         m_pa->stream_set_write_callback(slot->stream, &PulseAudioOutput::streamWantsData, slot);
-
         const pa_buffer_attr attributes = bufferAttributes(m_pa, sampleFormat, m_server);
-        qCDebug(log::sound) << "stream:" << slot->clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
-                            << sampleFormat.channels << "channels, target" << attributes.tlength << "bytes"
-                            << (loop ? "looping" : "once") << (corked ? "cued" : "");
         if (m_pa->stream_connect_playback(slot->stream, nullptr, &attributes,
-                                          streamFlags(m_server, slot->createdCorked), nullptr, nullptr)
+                                          streamFlags(m_server, slot->corked), nullptr, nullptr)
             < 0)
             endPlayback(slot);
+    }
+
+    // Under the lock, connected: a spare stream of the format for the next cue, where streams
+    // are held running (PipeWire), if there is none yet.
+    void makeSpare(const pa_sample_spec& sampleFormat)
+    {
+        if (m_spare || !m_context || m_pa->context_get_state(m_context) != PA_CONTEXT_READY || holdsByCorking(m_server))
+            return;
+        auto playback = std::make_unique<Playback>();
+        playback->held = true;
+        playback->corked = true;
+        connectStream(std::move(playback), sampleFormat, m_spare);
+    }
+
+    // Under the lock: a cued stream that was never given data is corked and kept as the spare.
+    void keepAsSpare(Playback*& slot)
+    {
+        Playback* playback = slot;
+        if (!playback || m_spare || holdsByCorking(m_server) || m_pa->stream_get_state(playback->stream) != PA_STREAM_READY) {
+            endPlayback(slot);
+            return;
+        }
+        if (pa_operation* operation = m_pa->stream_cork(playback->stream, 1, nullptr, nullptr))
+            m_pa->operation_unref(operation);
+        playback->clip.reset();
+        playback->corked = true;
+        m_spare = std::exchange(slot, nullptr);
+    }
+
+    // Under the lock: the spare, if it is ready and of the clip's format, is uncorked and cued
+    // with the clip, running unfed until started.
+    bool takeSpare(std::shared_ptr<const PcmClip>& clip, bool loop)
+    {
+        if (!m_spare || m_pa->stream_get_state(m_spare->stream) != PA_STREAM_READY
+            || m_spare->format.rate != uint32_t(clip->sampleRate) || m_spare->format.channels != clip->channels)
+            return false;
+        if (pa_operation* operation = m_pa->stream_cork(m_spare->stream, 0, nullptr, nullptr))
+            m_pa->operation_unref(operation);
+        m_cued = std::exchange(m_spare, nullptr);
+        m_cued->corked = false;
+        m_cued->clip = std::move(clip);
+        m_cued->loop = loop;
+        qCDebug(log::sound) << "cued on the spare stream";
+        return true;
     }
 
     // Under the lock, the stream ready: lets a cued playback go. It is uncorked, or given what the
@@ -332,7 +390,7 @@ private:
     // have, so that it starts however short.
     void letGo(Playback* playback)
     {
-        if (playback->createdCorked) {
+        if (playback->corked) {
             if (pa_operation* operation = m_pa->stream_cork(playback->stream, 0, nullptr, nullptr))
                 m_pa->operation_unref(operation);
         }
@@ -389,6 +447,7 @@ private:
             return;
         endPlayback(m_playback);
         endPlayback(m_cued);
+        endPlayback(m_spare);
         if (m_serverQuery) {
             m_pa->operation_cancel(m_serverQuery);
             m_pa->operation_unref(m_serverQuery);
@@ -471,15 +530,15 @@ private:
         auto* playback = static_cast<Playback*>(userdata);
         PulseAudioOutput* output = playback->owner;
         const pa_stream_state_t state = output->m_pa->stream_get_state(stream);
-        Playback*& slot = output->m_playback == playback ? output->m_playback : output->m_cued;
-        if (slot != playback)
+        Playback** slot = output->slotOf(playback);
+        if (!slot)
             return;
         if (!PA_STREAM_IS_GOOD(state))
-            output->endPlayback(slot);
+            output->endPlayback(*slot);
         if (state != PA_STREAM_READY)
             return;
         qCDebug(log::sound) << "stream ready" << (playback->held ? "(cued)" : "");
-        if (playback->createdCorked && !playback->held)
+        if (playback->corked && !playback->held)
             output->letGo(playback);
     }
 
@@ -505,7 +564,7 @@ private:
     static void streamWantsData(pa_stream*, size_t wanted, void* userdata)
     {
         auto* playback = static_cast<Playback*>(userdata);
-        if (playback->held && !playback->createdCorked)
+        if (!playback->clip || (playback->held && !playback->corked))
             return;
         playback->owner->feed(playback, wanted);
         // The clip is all with the server: the stream ends once the server has played it, so that
@@ -524,7 +583,18 @@ private:
         playback->drain = nullptr;
         if (output->m_playback != playback)
             return;
+        const pa_sample_spec format = playback->format;
         output->endPlayback(output->m_playback);
+        output->makeSpare(format);
+    }
+
+    Playback** slotOf(const Playback* playback)
+    {
+        for (Playback** slot : {&m_playback, &m_cued, &m_spare}) {
+            if (*slot == playback)
+                return slot;
+        }
+        return nullptr;
     }
 
     // A clip given while no connection is up, kept until one is or until its deadline (a cue's
@@ -542,7 +612,8 @@ private:
     pa_context* m_context = nullptr;
     Playback* m_playback = nullptr;
     std::optional<WaitingClip> m_waiting;
-    Playback* m_cued = nullptr; // corked, filled, until started or dropped
+    Playback* m_cued = nullptr; // held silent until started or dropped
+    Playback* m_spare = nullptr; // PipeWire: corked, no clip, for the next cue
     std::optional<WaitingClip> m_waitingCue;
     pa_operation* m_serverQuery = nullptr;
     SoundServer m_server = SoundServer::Unknown;

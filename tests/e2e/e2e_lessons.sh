@@ -157,19 +157,33 @@ stop_load
 # A key pressed and released away from it is no lesson. While it is down the program readies the
 # key's sound on the server, silent; with the release away that stream goes unheard, and the frame
 # keeps the last lesson's picture.
+# STREAMS: the program's streams on the server; RUNNING: those of them not corked.
 program_streams() {
-    STREAMS=$(timeout 5 pactl list sink-inputs 2>/dev/null | grep -c "application.process.id = \"$PID\"")
+    local listing
+    listing=$(timeout 5 pactl list sink-inputs 2>/dev/null) || return 1
+    read -r STREAMS RUNNING < <(awk -v pid="application.process.id = \"$PID\"" '
+        function close_input() { if (ours) { streams++; if (!corked) running++ } }
+        /^Sink Input #/ { close_input(); ours = 0; corked = 0 }
+        /^[[:space:]]*Corked: yes/ { corked = 1 }
+        index($0, pid) { ours = 1 }
+        END { close_input(); print streams + 0, running + 0 }' <<<"$listing")
 }
-no_program_stream() { program_streams; ((STREAMS == 0)); }
-program_stream() { program_streams; ((STREAMS > 0)); }
-# The last lesson's stream goes once played.
-wait_for 10 "the last lesson's stream to leave $server" no_program_stream
+# Between lessons nothing of the program's plays. On PipeWire it keeps one stream corked and
+# empty for the next press, which is then answered without waiting for a new stream; on
+# PulseAudio, which creates one in time, it keeps none.
+kept=0
+[[ $server == pipewire ]] && kept=1
+at_rest() { program_streams && ((STREAMS == kept && RUNNING == 0)); }
+# While a key is down its sound waits on the server: corked and filled on PulseAudio, running and
+# unfed on PipeWire.
+readied() { program_streams && if ((kept)); then ((RUNNING > 0)); else ((STREAMS > 0)); fi; }
+poll 10 at_rest || fail "after the last lesson the program holds $STREAMS streams on $server, $RUNNING of them running, not $kept corked"
 control_centre B
 mark=$(recording_mark)
 timeout 5 xdotool mousemove --window "$WIN" "$X" "$Y" mousedown 1 || fail "xdotool cannot press on B"
-wait_for 5 "the sound of the key held down readied on $server" program_stream
+wait_for 5 "the sound of the key held down readied on $server" readied
 timeout 5 xdotool mousemove --window "$WIN" 5 5 mouseup 1 || fail "xdotool cannot release away from B"
-wait_for 5 "the readied sound to leave $server once the key is released away from it" no_program_stream
+poll 5 at_rest || fail "a key released away from it left $STREAMS streams on $server, $RUNNING of them running, not $kept corked"
 sleep 1
 recording_stats "$mark"
 [[ $REC_PEAK == 0 ]] || fail "on $server a key released away from it was heard (peak $REC_PEAK)"
