@@ -334,6 +334,8 @@ void Form1::Form_Load()
     setAccessibleDescription(Pic1->hint().isEmpty() ? kInvitation : Pic1->hint());
     Pic1->setAccessibleDescription(accessibleDescription());
     Module1::RegisterTrayIcon(hWnd(), platform::iconHandle(windowIcon()));
+    // Every lesson's sound is laid out as the first letter's.
+    platform::winmm::expectSound(soundPathOf(kLetterCatalogue.front()).constData());
 }
 
 // A child holds a key down for a tenth of a second or so before the release that clicks it. The

@@ -14,6 +14,12 @@
 
 namespace platform {
 
+// How a clip's samples are laid out, as a stream is made for them.
+struct PcmFormat {
+    int sampleRate = 0;
+    int channels = 0;
+};
+
 struct PcmClip {
     int sampleRate = 0;
     int channels = 0;
@@ -37,7 +43,8 @@ public:
     virtual void stop() = 0;
     // Gets ready for the first clip (loads what it needs, begins connecting) so that the first
     // play does not pay for it. Called once, on a thread of its own, before any play or stop.
-    virtual void prepare() {}
+    // `likely` is the layout the clips are expected in, zero when not known.
+    virtual void prepare([[maybe_unused]] PcmFormat likely) {}
 
     // A clip readied ahead of its start: cue() does what play() would short of making a sound,
     // so that startCued() has only to let it go. Whatever plays meanwhile goes on; a clip cued

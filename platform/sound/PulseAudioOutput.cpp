@@ -152,11 +152,12 @@ public:
         m_pa->threaded_mainloop_free(m_mainloop);
     }
 
-    void prepare() override
+    void prepare(PcmFormat likely) override
     {
         if (!startMainloop())
             return;
         MainloopLock lock(m_pa, m_mainloop);
+        m_likely = sampleSpecOf(likely);
         wakeMainloop();
     }
 
@@ -289,6 +290,9 @@ private:
         // connection.
         if (m_pa->context_get_state(m_context) != PA_CONTEXT_READY || m_server == SoundServer::Unknown)
             return;
+        // The spare for the first press, made once connected.
+        if (std::optional<pa_sample_spec> likely = std::exchange(m_likely, std::nullopt))
+            makeSpare(*likely);
         const auto now = std::chrono::steady_clock::now();
         if (std::optional<WaitingClip> waiting = std::exchange(m_waiting, std::nullopt); waiting && now <= waiting->deadline)
             startStream(std::move(waiting->clip), waiting->loop, m_playback, false);
@@ -303,22 +307,31 @@ private:
     void startStream(std::shared_ptr<const PcmClip> clip, bool loop, Playback*& slot, bool corked)
     {
         endPlayback(slot);
-        pa_sample_spec sampleFormat{};
-        sampleFormat.format = PA_SAMPLE_S16NE;
-        sampleFormat.rate = uint32_t(clip->sampleRate);
-        sampleFormat.channels = uint8_t(clip->channels);
-        if (!m_pa->sample_spec_valid(&sampleFormat)) {
+        const std::optional<pa_sample_spec> sampleFormat = sampleSpecOf({clip->sampleRate, clip->channels});
+        if (!sampleFormat) {
             qCDebug(log::sound) << "no stream for" << clip->sampleRate << "Hz," << clip->channels << "channels";
             return;
         }
-        qCDebug(log::sound) << "stream:" << clip->length().count() << "ms at" << sampleFormat.rate << "Hz,"
-                            << sampleFormat.channels << "channels" << (loop ? "looping" : "once") << (corked ? "cued" : "");
+        qCDebug(log::sound) << "stream:" << clip->length().count() << "ms at" << clip->sampleRate << "Hz,"
+                            << clip->channels << "channels" << (loop ? "looping" : "once") << (corked ? "cued" : "");
         auto playback = std::make_unique<Playback>();
         playback->clip = std::move(clip);
         playback->loop = loop;
         playback->held = corked;
         playback->corked = corked && holdsByCorking(m_server);
-        connectStream(std::move(playback), sampleFormat, slot);
+        connectStream(std::move(playback), *sampleFormat, slot);
+    }
+
+    std::optional<pa_sample_spec> sampleSpecOf(PcmFormat format) const
+    {
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_S16NE;
+        spec.rate = uint32_t(format.sampleRate);
+        spec.channels = uint8_t(format.channels);
+        if (format.sampleRate <= 0 || format.channels <= 0 || format.channels > int(PA_CHANNELS_MAX)
+            || !m_pa->sample_spec_valid(&spec))
+            return std::nullopt;
+        return spec;
     }
 
     // On the main loop's thread, under the lock, connected: the playback's stream, into `slot`.
@@ -614,6 +627,7 @@ private:
     std::optional<WaitingClip> m_waiting;
     Playback* m_cued = nullptr; // held silent until started or dropped
     Playback* m_spare = nullptr; // PipeWire: corked, no clip, for the next cue
+    std::optional<pa_sample_spec> m_likely; // until connected
     std::optional<WaitingClip> m_waitingCue;
     pa_operation* m_serverQuery = nullptr;
     SoundServer m_server = SoundServer::Unknown;

@@ -56,6 +56,12 @@ std::optional<Cue>& cued()
     return cue;
 }
 
+QByteArray& expectedSound()
+{
+    static QByteArray path;
+    return path;
+}
+
 // What a call plays: a clip, or null for a file that cannot be read (stderr says why, once).
 // A file too long to decode inside a call gives its reader instead.
 struct Read {
@@ -103,12 +109,15 @@ void cueSound(const char* path, uint32_t flags)
     dropCuedSound();
     if (!path || (flags & ~kKnownFlags))
         return;
+    // Taken before the file is opened: the output's preparing, which may be reading a sound's
+    // header, is then over.
+    platform::AudioOutput& output = platform::soundPlayer().output();
     const QByteArray file(path);
     Read read = readSound(file);
     if (read.longReader)
         return;
     if (read.clip)
-        platform::soundPlayer().output().cue(read.clip, loops(flags));
+        output.cue(read.clip, loops(flags));
     cued() = Cue{file, flags, std::move(read.clip)};
 }
 
@@ -126,7 +135,12 @@ void onSoundStarted(QObject* context, SoundStarted handler)
 
 void prepareOutput()
 {
-    soundPlayer().prepareInBackground();
+    soundPlayer().prepareInBackground(expectedSound());
+}
+
+void expectSound(const char* path)
+{
+    expectedSound() = path;
 }
 
 std::unique_ptr<AudioOutput> replaceAudioOutput(std::unique_ptr<AudioOutput> replacement)

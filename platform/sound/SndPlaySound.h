@@ -25,6 +25,9 @@ inline constexpr uint32_t SND_LOOP = 0x0008;
 // connected on a thread of their own. Called once the window has painted, so that neither happens
 // before the first paint nor inside the first press.
 void prepareOutput();
+// Names a file like the sounds the program will play, whose layout the output readies for as it
+// is prepared, so that the first press is answered as quickly as later ones. Nothing is read here.
+void expectSound(const char* path);
 
 // Readies the sound a sndPlaySoundA call with the same path and flags is about to play (a key
 // pressed, whose release plays its lesson): the file is read and the sound made ready on the

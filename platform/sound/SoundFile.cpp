@@ -194,8 +194,8 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const QByteArray& path, Q
     state->readAhead = std::make_unique<ReadAhead>(state->descriptor, sf_count_t(opened.status.st_size));
     state->file = library->open_virtual(&state->calls, SFM_READ, &state->info, state->readAhead.get());
     if (!state->file) {
-        // Sound files are opened on the application's thread alone: libsndfile's last error is this
-        // open's.
+        // Sound files are opened by one thread at a time (the sound player's preparing is over
+        // before the application's thread opens one): libsndfile's last error is this open's.
         why = reason(QStringLiteral("الملف ليس صوتًا بصيغة معروفة أو ترويسته تالفة"), library->strerror(nullptr));
         return nullptr;
     }
@@ -208,6 +208,11 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const QByteArray& path, Q
 qint64 SoundFileReader::declaredSamples() const
 {
     return qint64(m_state->info.frames) * m_state->info.channels;
+}
+
+PcmFormat SoundFileReader::format() const
+{
+    return {m_state->info.samplerate, m_state->info.channels};
 }
 
 std::shared_ptr<const PcmClip> SoundFileReader::read(QByteArray& why, const std::atomic<bool>* cancelled)

@@ -27,8 +27,9 @@ public:
     SoundFileReader(const SoundFileReader&) = delete;
     SoundFileReader& operator=(const SoundFileReader&) = delete;
 
-    // What the header declares: frames times channels.
+    // What the header declares: frames times channels, and the layout.
     qint64 declaredSamples() const;
+    PcmFormat format() const;
 
     // Decodes the whole file; null when no frame could be read, and `why` is told so, or when
     // `cancelled` turns true while it reads, which is no failure: `why` stays empty. A reader

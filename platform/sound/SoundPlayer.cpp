@@ -23,6 +23,19 @@ Replaceable<PostFunction>& post()
     return function;
 }
 
+PcmFormat formatOf(const QByteArray& path) noexcept
+{
+    if (path.isEmpty())
+        return {};
+    try {
+        QByteArray why;
+        const std::unique_ptr<SoundFileReader> reader = SoundFileReader::open(path, why);
+        return reader ? reader->format() : PcmFormat{};
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
 SoundPlayer::SoundPlayer()
@@ -53,15 +66,15 @@ std::unique_ptr<AudioOutput> SoundPlayer::replaceOutput(std::unique_ptr<AudioOut
     return previous;
 }
 
-void SoundPlayer::prepareInBackground()
+void SoundPlayer::prepareInBackground(const QByteArray& likelySound)
 {
     if (m_prepared)
         return;
     m_prepared = true;
-    m_preparer = std::thread([output = m_output.get()] {
+    m_preparer = std::thread([output = m_output.get(), likelySound] {
         nameThisThread("tarbalun-load");
         sndfileLibrary();
-        output->prepare();
+        output->prepare(formatOf(likelySound));
     });
 }
 

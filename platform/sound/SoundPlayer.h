@@ -32,8 +32,10 @@ public:
     AudioOutput& output();
     std::unique_ptr<AudioOutput> replaceOutput(std::unique_ptr<AudioOutput> replacement);
 
-    // Loads the sound libraries and connects the output on a thread of its own, once.
-    void prepareInBackground();
+    // Loads the sound libraries and connects the output on a thread of its own, once. The output
+    // is told the layout of `likelySound`, a file like those it will play, read from its header
+    // there; one that cannot be read leaves it unknown, and says nothing: its call will.
+    void prepareInBackground(const QByteArray& likelySound);
 
     // A new call cuts a sound still being decoded as surely as one already playing.
     void cancelDecoding();

@@ -36,6 +36,27 @@ quiet_now() {
 
 recorded_since() { (($(recording_mark) - $1 >= $2)); }
 
+# STREAMS: the program's streams on the server; RUNNING: those of them not corked.
+program_streams() {
+    local listing
+    listing=$(timeout 5 pactl list sink-inputs 2>/dev/null) || return 1
+    read -r STREAMS RUNNING < <(awk -v pid="application.process.id = \"$PID\"" '
+        function close_input() { if (ours) { streams++; if (!corked) running++ } }
+        /^Sink Input #/ { close_input(); ours = 0; corked = 0 }
+        /^[[:space:]]*Corked: yes/ { corked = 1 }
+        index($0, pid) { ours = 1 }
+        END { close_input(); print streams + 0, running + 0 }' <<<"$listing")
+}
+# Between lessons nothing of the program's plays. On PipeWire it keeps one stream corked and
+# empty for the next press, which is then answered without waiting for a new stream; on
+# PulseAudio, which creates one in time, it keeps none.
+kept=0
+[[ $server == pipewire ]] && kept=1
+at_rest() { program_streams && ((STREAMS == kept && RUNNING == 0)); }
+# While a key is down its sound waits on the server: corked and filled on PulseAudio, running and
+# unfed on PipeWire.
+readied() { program_streams && if ((kept)); then ((RUNNING > 0)); else ((STREAMS > 0)); fi; }
+
 # The sound output is readied when someone first reaches for the program, not at its start.
 sound_library_loaded() { grep -q '/libpulse\.so' "/proc/$PID/maps"; }
 
@@ -98,6 +119,11 @@ wait_for 10 "half a second of recording" recorded_since "$mark" $((48000 * 4 / 2
 recording_stats "$mark"
 [[ $REC_PEAK == 0 ]] || fail "the recording is not silent before any lesson (peak $REC_PEAK)"
 sound_library_loaded && fail "left alone, the program connected to $server before anyone reached for it"
+# The pointer's first move over the program readies its sound, on PipeWire with the stream for the
+# first press.
+timeout 5 xdotool mousemove --window "$WIN" 20 20 || fail "xdotool cannot move the pointer"
+wait_for 5 "the pointer's first move to load the sound library" sound_library_loaded
+poll 10 at_rest || fail "before the first press the program holds $STREAMS streams on $server, $RUNNING of them running, not $kept corked"
 
 # PipeWire says in its log when its clients missed a period of its graph (the log is set up to
 # say so): the server, that a client was too slow; its PulseAudio service, that its streams missed
@@ -157,26 +183,6 @@ stop_load
 # A key pressed and released away from it is no lesson. While it is down the program readies the
 # key's sound on the server, silent; with the release away that stream goes unheard, and the frame
 # keeps the last lesson's picture.
-# STREAMS: the program's streams on the server; RUNNING: those of them not corked.
-program_streams() {
-    local listing
-    listing=$(timeout 5 pactl list sink-inputs 2>/dev/null) || return 1
-    read -r STREAMS RUNNING < <(awk -v pid="application.process.id = \"$PID\"" '
-        function close_input() { if (ours) { streams++; if (!corked) running++ } }
-        /^Sink Input #/ { close_input(); ours = 0; corked = 0 }
-        /^[[:space:]]*Corked: yes/ { corked = 1 }
-        index($0, pid) { ours = 1 }
-        END { close_input(); print streams + 0, running + 0 }' <<<"$listing")
-}
-# Between lessons nothing of the program's plays. On PipeWire it keeps one stream corked and
-# empty for the next press, which is then answered without waiting for a new stream; on
-# PulseAudio, which creates one in time, it keeps none.
-kept=0
-[[ $server == pipewire ]] && kept=1
-at_rest() { program_streams && ((STREAMS == kept && RUNNING == 0)); }
-# While a key is down its sound waits on the server: corked and filled on PulseAudio, running and
-# unfed on PipeWire.
-readied() { program_streams && if ((kept)); then ((RUNNING > 0)); else ((STREAMS > 0)); fi; }
 poll 10 at_rest || fail "after the last lesson the program holds $STREAMS streams on $server, $RUNNING of them running, not $kept corked"
 control_centre B
 mark=$(recording_mark)
