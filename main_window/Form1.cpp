@@ -334,7 +334,8 @@ void Form1::Form_Load()
     setAccessibleDescription(Pic1->hint().isEmpty() ? kInvitation : Pic1->hint());
     Pic1->setAccessibleDescription(accessibleDescription());
     Module1::RegisterTrayIcon(hWnd(), platform::iconHandle(windowIcon()));
-    // Every lesson's sound is laid out as the first letter's.
+    // The sound output readies the first press's stream for the lesson sounds' layout, which every
+    // letter shares with the first.
     platform::winmm::expectSound(soundPathOf(kLetterCatalogue.front()).constData());
 }
 
