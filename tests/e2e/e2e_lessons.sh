@@ -181,8 +181,8 @@ stop_load
 ((${#lost[@]} == 0)) || fail "on $server, under load, ${#lost[@]} of ${#letters[@]} lessons were not heard whole: ${lost[*]}"
 
 # A key pressed and released away from it is no lesson. While it is down the program readies the
-# key's sound on the server, silent; with the release away that stream goes unheard, and the frame
-# keeps the last lesson's picture.
+# key's sound on the server, silent; with the release away that stream goes unheard (on PipeWire it
+# is corked again for the next press), and the frame keeps the last lesson's picture.
 poll 10 at_rest || fail "after the last lesson the program holds $STREAMS streams on $server, $RUNNING of them running, not $kept corked"
 control_centre B
 mark=$(recording_mark)
