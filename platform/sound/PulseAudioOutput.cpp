@@ -157,7 +157,7 @@ public:
         if (!startMainloop())
             return;
         MainloopLock lock(m_pa, m_mainloop);
-        m_likely = sampleSpecOf(likely);
+        m_likely = streamFormatOf(likely);
         wakeMainloop();
     }
 
@@ -307,7 +307,7 @@ private:
     void startStream(std::shared_ptr<const PcmClip> clip, bool loop, Playback*& slot, bool corked)
     {
         endPlayback(slot);
-        const std::optional<pa_sample_spec> sampleFormat = sampleSpecOf({clip->sampleRate, clip->channels});
+        const std::optional<pa_sample_spec> sampleFormat = streamFormatOf({clip->sampleRate, clip->channels});
         if (!sampleFormat) {
             qCDebug(log::sound) << "no stream for" << clip->sampleRate << "Hz," << clip->channels << "channels";
             return;
@@ -322,16 +322,17 @@ private:
         connectStream(std::move(playback), *sampleFormat, slot);
     }
 
-    std::optional<pa_sample_spec> sampleSpecOf(PcmFormat format) const
+    // The stream's format for a layout; none for a layout the client library refuses.
+    std::optional<pa_sample_spec> streamFormatOf(PcmFormat format) const
     {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16NE;
-        spec.rate = uint32_t(format.sampleRate);
-        spec.channels = uint8_t(format.channels);
+        pa_sample_spec streamFormat{};
+        streamFormat.format = PA_SAMPLE_S16NE;
+        streamFormat.rate = uint32_t(format.sampleRate);
+        streamFormat.channels = uint8_t(format.channels);
         if (format.sampleRate <= 0 || format.channels <= 0 || format.channels > int(PA_CHANNELS_MAX)
-            || !m_pa->sample_spec_valid(&spec))
+            || !m_pa->sample_spec_valid(&streamFormat))
             return std::nullopt;
-        return spec;
+        return streamFormat;
     }
 
     // On the main loop's thread, under the lock, connected: the playback's stream, into `slot`.
