@@ -13,5 +13,5 @@ int main(int argc, char** argv)
     Form1 form;
     app.setMainWindow(form);
     form.Show();
-    return QApplication::exec();
+    return platform::Application::exec();
 }

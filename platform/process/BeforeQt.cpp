@@ -19,8 +19,9 @@ BeforeQt::BeforeQt(int& argc, char** argv)
 {
     chooseWindowSystem(argc, argv);
     SessionBusProbe sessionBus(kSessionBusPatience);
-    setUpFontConfiguration();
     holdBackSilentSessionBus(sessionBus);
+    // After the last change to the environment, which the configuration reads from its thread.
+    prepareFontConfiguration();
     m_displayGuard = std::make_unique<DisplayGuard>();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // The steps of the start that come before Qt's application object, in their order. The window
-// system is chosen from the arguments and the session. The session bus is probed while the font
-// configuration is set up, which must precede Qt's first text (the application object's
-// construction may already ask for one), and is set aside if it does not answer: on newer Qt (6.8)
-// the application object asks the bus for the desktop's settings, without a time-out. Last, a
-// guard stands by while Qt opens the display, until displayOpened().
+// system is chosen from the arguments and the session. The session bus is probed, and set aside if
+// it does not answer: on newer Qt (6.8) the application object asks the bus for the desktop's
+// settings, without a time-out. The font configuration starts building on a thread of its own,
+// while Qt opens the display and the window is made; Application::exec() puts it in use before the
+// first text. Last, a guard stands by while Qt opens the display, until displayOpened().
 
 #include "platform/process/DisplayGuard.h"
 

@@ -7,6 +7,7 @@
 #include "platform/runtime/ArabicConventions.h"
 #include "platform/runtime/UnhandledErrors.h"
 #include "platform/sound/SndPlaySound.h"
+#include "platform/text/FontConfiguration.h"
 #include "platform/text/Utf8CharacterType.h"
 
 #include <QWidget>
@@ -65,6 +66,12 @@ void Application::setMainWindow(QWidget& window)
         m_painted = true;
         readyForLessonsWhenDue();
     });
+}
+
+int Application::exec()
+{
+    useFontConfiguration();
+    return QApplication::exec();
 }
 
 // Each of the two flags is set once, so the second of them to be set runs this through.

@@ -39,6 +39,10 @@ public:
     // pointer's way to a key readies them before its press.
     void setMainWindow(QWidget& window);
 
+    // Qt's event loop, once the font configuration that BeforeQt started is in use: nothing draws
+    // or measures text before the loop runs.
+    static int exec();
+
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/runtime/ArabicMessageBox.h"
 
+#include "platform/text/FontConfiguration.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -12,6 +14,8 @@ namespace platform {
 
 int widthForTitle(const QString& title)
 {
+    // A box may come before the event loop, while the start is still under way.
+    useFontConfiguration();
     // Window managers draw titles in a bold face of about the desktop's size, beside an icon and
     // two or three buttons; this leaves room for all of them.
     QFont font = QApplication::font();
