@@ -38,7 +38,8 @@ for tool in bench_lesson bench_memory reference floor bare_sound first_paint cli
 done
 command -v valgrind >/dev/null || { echo "valgrind is missing (tools/debian-packages.txt)" >&2; exit 2; }
 
-STARTUP_RUNS=${STARTUP_RUNS:-12}
+STARTUP_RUNS=${STARTUP_RUNS:-24}
+STARTUP_BLOCKS=${STARTUP_BLOCKS:-3}
 CALLGRIND_RUNS=${CALLGRIND_RUNS:-3}
 IDLE_SECONDS=4
 LESSON_ROUNDS=${LESSON_ROUNDS:-15}
@@ -96,17 +97,28 @@ if [[ $only != clicks ]]; then
         esac
     }
 
-    echo "start-up and resident set, $STARTUP_RUNS runs each, alternating..." >&2
-    : >"$out/startup.txt"
+    # The start-up's wall-clock time moves with the virtual machine's host as much as with the
+    # program: on an idle two-core guest, 40 alternating runs of each read the program at 1.03-1.05
+    # of the floor, and 30 runs a quarter of an hour earlier or later 1.14-1.15, the same binaries
+    # at the same load average. The program waits on the display and on its own threads more often
+    # than the floor, and each wait costs more while the host is busy. So the runs come in
+    # STARTUP_BLOCKS blocks spread over the bench (here, after the callgrind counts, after the
+    # clicks), each alternating the three programs, and the medians are taken over all of them.
     # One run of each first, not counted, so that all find their libraries in the page cache.
-    for ((run = 0; run <= STARTUP_RUNS; run++)); do
-        for program in tarbalun floor reference; do
-            program_command "$program"
-            line=$(cd "$build" && "$build/bench/first_paint" --rss-after 1000 "${command[@]}") ||
-                fail "first_paint failed on $program"
-            ((run > 0)) && echo "$program $line" >>"$out/startup.txt"
+    startup_block() { # BLOCK
+        local runs=$(((STARTUP_RUNS + STARTUP_BLOCKS - 1) / STARTUP_BLOCKS))
+        echo "start-up and resident set, block $1 of $STARTUP_BLOCKS: $runs runs each, alternating..." >&2
+        for ((run = 0; run <= runs; run++)); do
+            for program in tarbalun floor reference; do
+                program_command "$program"
+                line=$(cd "$build" && "$build/bench/first_paint" --rss-after 1000 "${command[@]}") ||
+                    fail "first_paint failed on $program"
+                ((run > 0)) && echo "$program block=$1 $line" >>"$out/startup.txt"
+            done
         done
-    done
+    }
+    : >"$out/startup.txt"
+    startup_block 1
 
     # Callgrind dumps its counts after every flush of a window to the X server. The main window's first
     # paint ends with the first dump that holds a push button's paint (the tray icon's paint holds
@@ -163,6 +175,7 @@ if [[ $only != clicks ]]; then
             echo "$program $INSTRUCTIONS $IDLE_INSTRUCTIONS" >>"$out/callgrind-startup.txt"
         done
     done
+    ((STARTUP_BLOCKS < 2)) || startup_block 2
 fi
 
 for server in "${SERVERS[@]}"; do
@@ -174,6 +187,12 @@ for server in "${SERVERS[@]}"; do
             { echo "the clicks on $server failed" >&2; exit 1; }
     done
 done
+
+if [[ $only != clicks ]]; then
+    for ((block = 3; block <= STARTUP_BLOCKS; block++)); do
+        startup_block "$block"
+    done
+fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -246,6 +265,10 @@ if only != "clicks":
         runs[program].append(dict((k, float(v)) for k, v in (f.split("=") for f in fields)))
     startup = {p: {"paint_ms": stats([r["paint_ms"] for r in rs]), "map_ms": stats([r["map_ms"] for r in rs]),
                    "rss_kib": stats([r["rss_kib"] for r in rs])} for p, rs in runs.items()}
+    # Each block's own ratio of the medians, to show how far the host moved the figure meanwhile.
+    blocks = sorted({r["block"] for r in runs["tarbalun"]})
+    block_ratios = [statistics.median(r["paint_ms"] for r in runs["tarbalun"] if r["block"] == b)
+                    / statistics.median(r["paint_ms"] for r in runs["floor"] if r["block"] == b) for b in blocks]
     counts = {p: [] for p in programs}
     idle_counts = {p: [] for p in programs}
     for line in open(os.path.join(out, "callgrind-startup.txt")):
@@ -275,7 +298,8 @@ if only != "clicks":
 
     lesson_ir, decode_ir = collected("runLesson"), collected("runFullDecode")
     results.update({
-        "startup": {**startup, "ratios_of_medians": ratios, "target_vs_floor": TARGET_STARTUP,
+        "startup": {**startup, "ratios_of_medians": ratios, "paint_ratio_by_block": block_ratios,
+                    "target_vs_floor": TARGET_STARTUP,
                     "time_target_vs_floor": TARGET_STARTUP_TIME,
                     "measured": "exec to the first X DAMAGE on the mapped main window, Xvfb with a tray host; "
                                 "instructions: exec to the main window's first flush to the X server, and to "
@@ -294,6 +318,7 @@ if only != "clicks":
     row("", "tarbalun", "floor", "empty window", "÷floor ÷empty", "target")
     row("start-up to first paint, ms", spread(t["paint_ms"]), spread(f["paint_ms"]), spread(r["paint_ms"]),
         f"{tf['paint_ms']:.2f} {tr['paint_ms']:.2f}", f"≤ {TARGET_STARTUP_TIME:.2f} × floor")
+    row("  ÷floor in each block, in turn", " ".join(f"{r:.2f}" for r in block_ratios))
     row("  instructions to first paint, M", spread(t["instructions"], 1e6), spread(f["instructions"], 1e6),
         spread(r["instructions"], 1e6), f"{tf['instructions']:.2f} {tr['instructions']:.2f}",
         f"≤ {TARGET_STARTUP:.2f} × floor")
