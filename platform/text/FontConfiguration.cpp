@@ -5,7 +5,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <clocale>
 #include <future>
 #include <locale.h>
 
