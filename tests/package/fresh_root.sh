@@ -2,13 +2,18 @@
 # The README's first steps on a bare Debian root: a minimal root made by mmdebstrap (minbase,
 # nothing more), a clean copy of the source tree in it, and there tools/setup.sh installs what it
 # lists and builds the Debian package; then the tree configures, builds and passes its tests:
-#     bash tests/package/fresh_root.sh OUTPUT [running|other]
+#     bash tests/package/fresh_root.sh OUTPUT [running|other|whole [SUITE]]
 # "running" (the default) makes the root of the release this machine runs: the package list
 # suffices there, however much the machine itself has installed, and the unit tests pass. "other"
 # makes the root of the other supported release (Debian 13 on a Debian 12 machine and the other way
 # round) and runs there what this machine's own suite cannot: the style check with that release's
 # formatter, the package's checks with its lintian and AppStream, the unit and the end-to-end cases
-# with its Qt, screen reader and sound servers. The logs go to OUTPUT. Needs root and Debian's
+# with its Qt, screen reader and sound servers. "whole" runs the README's test command itself,
+# tools/setup.sh test, in a minimal root of SUITE (the running release unless named): the check for
+# a change that adds a tool or a package, since this machine's suite cannot tell what its own
+# installs hide. It takes most of an hour, is no case of the suite (the suite runs inside it), and
+# wants a machine whose own suite is idle: the root's X servers share the machine's network
+# namespace, which the command needs for the mirror. The logs go to OUTPUT. Needs root and Debian's
 # mirror; skips (status 77) when not run as root.
 set -euo pipefail
 output=$(mkdir -p "${1:?the output directory is the first argument}" && cd "$1" && pwd)
@@ -20,7 +25,12 @@ needs_root_and git
 case $which in
     running) suite=$(running_suite) ;;
     other) suite=$(other_suite) ;;
-    *) fail "usage: $0 OUTPUT [running|other]" ;;
+    whole)
+        suite=${3:-$(running_suite)}
+        [[ " ${supported_suites[*]} " == *" $suite "* ]] ||
+            fail "'$suite' is not one of ${supported_suites[*]}"
+        ;;
+    *) fail "usage: $0 OUTPUT [running|other|whole [SUITE]]" ;;
 esac
 
 work=$(mktemp -d -t tarbalun-fresh-root.XXXXXX)
@@ -42,6 +52,11 @@ step() {
         bash -c 'cd /src && "$@"' bash "$@" >"$output/fresh-$name.log" 2>&1 ||
         fail "'$*' failed in the fresh $suite root: $(tail -n 40 "$output/fresh-$name.log")"
 }
+if [[ $which == whole ]]; then
+    step test tools/setup.sh test
+    echo "the README's test command passed in a fresh $suite root"
+    exit 0
+fi
 step package tools/setup.sh package
 step configure cmake --preset default
 step build cmake --build --preset default
