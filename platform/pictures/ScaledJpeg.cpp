@@ -354,7 +354,9 @@ struct Claim {
 struct Share {
     int next = 0;
     int limit = 0;
-    bool busy = false; // it is decoding a row, into the picture
+    // Its thread has claimed a row and not yet left: it may still write into the picture, and
+    // what its decoder found, which it reports after its last row, is still to come.
+    bool busy = false;
 };
 
 // What the two threads share. The helper holds it too, so that one woken after the picture was
@@ -374,18 +376,15 @@ struct SharedDecode {
     QString problem;
 
     // Called by thread `self` when its decoder has finished row `expected - 1`, or with -1 before
-    // it has one.
+    // it has one. The thread stays busy after its last claim until it leaves.
     Claim claim(int self, int expected)
     {
         const std::lock_guard lock(mutex);
         Share& mine = shares[size_t(self)];
-        mine.busy = false;
         if (mine.next >= mine.limit)
             takeFromOther(self);
-        if (mine.next >= mine.limit) {
-            changed.notify_all();
+        if (mine.next >= mine.limit)
             return {};
-        }
         const int row = mine.next++;
         mine.busy = true;
         return {row == expected ? Claim::Next : Claim::Start, row};
@@ -406,7 +405,7 @@ struct SharedDecode {
         other.limit = from;
     }
 
-    void fail(int self, int fromRow, ScaledJpeg::Outcome outcome, const QString& reason)
+    void fail(int fromRow, ScaledJpeg::Outcome outcome, const QString& reason)
     {
         const std::lock_guard lock(mutex);
         if (fromRow < failedFrom) {
@@ -417,11 +416,19 @@ struct SharedDecode {
         // Neither thread takes another row: the picture is not shown.
         for (Share& share : shares)
             share.limit = share.next;
+    }
+
+    // Thread `self` writes no more and has reported what it found.
+    void leave(int self)
+    {
+        const std::lock_guard lock(mutex);
         shares[size_t(self)].busy = false;
         changed.notify_all();
     }
 
-    // Until the other thread writes no more of the picture.
+    // Until the other thread writes no more of the picture and has said what it found: a helper
+    // whose last row is done may still meet damage in what follows the scan, or report damage
+    // from its rows, and the picture must not be called decoded before it has.
     void waitForOther(int self)
     {
         std::unique_lock lock(mutex);
@@ -493,11 +500,12 @@ void decodeShare(SharedDecode& shared, int self)
         const QByteArray header = shared.plan.headerFrom(firstRow);
         const ScaledJpeg::Outcome outcome = decodeRun(run, header, shared, self, claim);
         if (outcome != ScaledJpeg::Outcome::Decoded)
-            shared.fail(self, firstRow, outcome, problemOf(run.errors));
+            shared.fail(firstRow, outcome, problemOf(run.errors));
         jpeg_destroy_decompress(&run.info);
         if (outcome != ScaledJpeg::Outcome::Decoded)
-            return;
+            break;
     }
+    shared.leave(self);
 }
 
 // Runs on the pool's thread; a function of its own so that a profile counts its work by name.

@@ -4,14 +4,19 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <jpeglib.h>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,8 +36,67 @@ private slots:
     void decodesAsOneWhicheverThreadTakesWhichRows();
     void corruptDataIsReported_data();
     void corruptDataIsReported();
+    void damageTheHelperFindsLastIsReported_data();
+    void damageTheHelperFindsLastIsReported();
     void leavesExifPicturesToQtsReader();
 };
+
+namespace {
+// While set, the decoder's threads meet in the one order that shows whether the picture waits for
+// the helper's word: this thread decodes slowly, so that the pool's helper comes for the back half
+// and keeps it; the helper holds at its last line until this thread has finished its rows, and then
+// reads past the last row slowly, as one whose core is taken away right there would.
+std::atomic<bool> slowDecode = false;
+std::atomic<int> slowHelperEnds = 0;
+std::mutex mainRunMutex;
+std::condition_variable mainRunEnded;
+bool mainRunDone = false;
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+template <typename Function>
+Function libjpegs(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+// These stand in front of libjpeg's own, which the decoder reaches through them.
+extern "C" JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows, JDIMENSION count)
+{
+    static const auto read = libjpegs<JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION)>("jpeg_read_scanlines");
+    if (slowDecode && onMainThread()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } else if (slowDecode && info->output_scanline + 1 >= info->output_height) {
+        std::unique_lock lock(mainRunMutex);
+        mainRunEnded.wait_for(lock, std::chrono::seconds(2), [] { return mainRunDone; });
+    }
+    return read(info, rows, count);
+}
+
+extern "C" boolean jpeg_finish_decompress(j_decompress_ptr info)
+{
+    static const auto finish = libjpegs<boolean (*)(j_decompress_ptr)>("jpeg_finish_decompress");
+    if (slowDecode && !onMainThread()) {
+        ++slowHelperEnds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return finish(info);
+}
+
+extern "C" void jpeg_destroy_decompress(j_decompress_ptr info)
+{
+    static const auto destroy = libjpegs<void (*)(j_decompress_ptr)>("jpeg_destroy_decompress");
+    destroy(info);
+    if (slowDecode && onMainThread()) {
+        const std::lock_guard lock(mainRunMutex);
+        mainRunDone = true;
+        mainRunEnded.notify_all();
+    }
+}
 
 namespace {
 
@@ -389,6 +453,46 @@ void TestScaledJpeg::corruptDataIsReported()
     QCOMPARE(result.outcome, ScaledJpeg::Outcome::Corrupt);
     QVERIFY(!result.problem.isEmpty());
     QVERIFY(result.image.isNull());
+}
+
+// Damage in the rows the pool's helper takes (the back half) is reported however late the helper
+// says so after its last row: the picture is not shown while a thread has yet to report.
+void TestScaledJpeg::damageTheHelperFindsLastIsReported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray marked = withRestartMarkers(cardJpeg(), kBlocksPerRow);
+    // Zeroes where no marker was, and so none is made: the markers still let two threads share it.
+    QByteArray zeroed = marked;
+    for (qsizetype i = restartMarker(marked, 36) + 2; i < restartMarker(marked, 37); i += 5)
+        if (uchar(zeroed[i]) != 0xFF)
+            zeroed[i] = 0;
+    QTest::newRow("zeroes near the bottom") << zeroed;
+    QTest::newRow("stray bytes before the end marker")
+        << marked.left(marked.size() - 2) + QByteArray(40, 'x') + marked.right(2);
+}
+
+void TestScaledJpeg::damageTheHelperFindsLastIsReported()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("one core: the picture decodes on this thread alone");
+    QFETCH(QByteArray, bytes);
+    slowDecode = true;
+    slowHelperEnds = 0;
+    const auto restore = qScopeGuard([] {
+        slowDecode = false;
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    // A helper woken too late, or slower than this thread, leaves it the bottom row; the next round
+    // tries again.
+    for (int round = 0; round < 20 && slowHelperEnds == 0; ++round) {
+        mainRunDone = false;
+        const ScaledJpeg result = platform::decodeScaledJpeg(bytes, QSize(537, 337));
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(result.outcome, ScaledJpeg::Outcome::Corrupt);
+        QVERIFY(!result.problem.isEmpty());
+        QVERIFY(result.image.isNull());
+    }
+    QVERIFY2(slowHelperEnds > 0, "the pool's helper never reached the bottom row");
 }
 
 // A picture with EXIF data may ask to be turned; Qt's reader is the one that knows how.
