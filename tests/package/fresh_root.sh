@@ -53,6 +53,18 @@ step() {
         fail "'$*' failed in the fresh $suite root: $(tail -n 40 "$output/fresh-$name.log")"
 }
 if [[ $which == whole ]]; then
+    # The root goes with its build directories; the command's test logs, and those of the fresh
+    # roots it makes in turn, are kept in OUTPUT/root, passed or failed.
+    # shellcheck disable=SC2317  # the EXIT trap calls it
+    keep_logs() {
+        local dir
+        for dir in build/Testing/Temporary build-sanitize/Testing/Temporary build/fresh build/fresh-other; do
+            [[ -d $root/src/$dir ]] || continue
+            mkdir -p "$output/root/$dir"
+            cp -r "$root/src/$dir/." "$output/root/$dir/"
+        done
+    }
+    trap 'keep_logs; rm -rf "$work"' EXIT
     step test tools/setup.sh test
     echo "the README's test command passed in a fresh $suite root"
     exit 0
