@@ -64,7 +64,7 @@ if [[ $which == whole ]]; then
             cp -r "$root/src/$dir/." "$output/root/$dir/"
         done
     }
-    trap 'keep_logs; rm -rf "$work"' EXIT
+    trap 'keep_logs || true; rm -rf "$work"' EXIT
     step test tools/setup.sh test
     echo "the README's test command passed in a fresh $suite root"
     exit 0
