@@ -54,14 +54,14 @@ step() {
 }
 if [[ $which == whole ]]; then
     # The root goes with its build directories; the command's test logs, and those of the fresh
-    # roots it makes in turn, are kept in OUTPUT/root, passed or failed.
+    # roots it makes in turn, are kept in OUTPUT/root-logs, passed or failed.
     # shellcheck disable=SC2317  # the EXIT trap calls it
     keep_logs() {
         local dir
         for dir in build/Testing/Temporary build-sanitize/Testing/Temporary build/fresh build/fresh-other; do
             [[ -d $root/src/$dir ]] || continue
-            mkdir -p "$output/root/$dir"
-            cp -r "$root/src/$dir/." "$output/root/$dir/"
+            mkdir -p "$output/root-logs/$dir"
+            cp -r "$root/src/$dir/." "$output/root-logs/$dir/"
         done
     }
     trap 'keep_logs || true; rm -rf "$work"' EXIT
